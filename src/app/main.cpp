@@ -1,0 +1,17 @@
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+#include "window.h"
+
+int main(int argc, char** argv) {
+    // A user or a script may wait for these lines through a pipe; don't let them sit in a buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::fputs("a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\n",
+               stdout);
+    std::fputs("The up arrow zooms in, the down arrow zooms out. Enjoy!\n\n", stdout);
+
+    createSceneWindow(&argc, argv);
+    glutMainLoop();
+    return 0;
+}

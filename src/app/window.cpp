@@ -1,0 +1,26 @@
+#include "window.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "keys.h"
+#include "renderer.h"
+
+void createSceneWindow(int* argc, char** argv) {
+    glutInit(argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
+    glutCreateWindow(WINDOW_TITLE);
+    glutDisplayFunc(displayFrame);
+    initScene();
+
+    // The projection is still the identity here, so the perspective is multiplied straight in.
+    // No reshape callback: GLUT keeps the viewport equal to the window and the aspect stays 1.
+    glMatrixMode(GL_PROJECTION);
+    gluPerspective(45.0, 1.0, 1.0, 200.0);
+    glMatrixMode(GL_MODELVIEW);
+
+    glutKeyboardFunc(handleKey);
+    glutSpecialFunc(handleSpecialKey);
+}

@@ -1,0 +1,190 @@
+#include "ppm.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+void PixelBufferDeleter::operator()(unsigned char* pixels) const noexcept {
+    std::free(pixels);
+}
+
+namespace {
+
+constexpr long long MAX_SAMPLE_VALUE = 65535;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads at most LINE_BUFFER_SIZE - 1 characters, stopping after a newline, as fgets would.
+// Returns how many characters arrived, or -1 when the file ended (or failed) before the first.
+int readLinePiece(std::FILE* file, char (&line)[LINE_BUFFER_SIZE]) {
+    int length = 0;
+    while (length < LINE_BUFFER_SIZE - 1) {
+        const int c = std::getc(file);
+        if (c == EOF) break;
+        line[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return length == 0 ? -1 : length;
+}
+
+void skipRestOfLine(std::FILE* file) {
+    int c = 0;
+    do {
+        c = std::getc(file);
+    } while (c != EOF && c != '\n');
+}
+
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Converts up to `wanted` signed decimals from [begin, end) the way sscanf's "%d %d %d" does:
+// white space before each number is skipped and the scan stops at the first character that does
+// not fit. Unlike sscanf it has defined behaviour for a number too long for an int: the value
+// saturates beyond the int range, so range checks later refuse it.
+int scanHeaderNumbers(const char* begin, const char* end, long long* values, int wanted) {
+    constexpr long long SATURATED = 1LL << 40;
+    const char* p = begin;
+    int converted = 0;
+    while (converted < wanted) {
+        while (p != end && isSpace(*p)) ++p;
+        const bool negative = p != end && *p == '-';
+        const char* digits = p != end && (*p == '+' || *p == '-') ? p + 1 : p;
+        if (digits == end || !isDigit(*digits)) break;
+        long long magnitude = 0;
+        for (p = digits; p != end && isDigit(*p); ++p) {
+            if (magnitude < SATURATED) magnitude = magnitude * 10 + (*p - '0');
+        }
+        values[converted++] = negative ? -magnitude : magnitude;
+    }
+    return converted;
+}
+
+bool inRange(long long value, long long low, long long high) {
+    return value >= low && value <= high;
+}
+
+void reportNotRawPpm(const char* path) {
+    std::fprintf(stderr, "%s: Not a raw PPM file\n", path);
+}
+
+void reportSystemError(const char* path, int error) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+}
+
+// Scaled value for every sample 0..maxValue (and a sample above the maximum counts as the maximum),
+// rounded to nearest.
+std::vector<unsigned char> makeScaleTable(long long maxValue, std::size_t entries) {
+    std::vector<unsigned char> table(entries);
+    for (std::size_t sample = 0; sample < entries; ++sample) {
+        const long long clamped =
+            static_cast<long long>(sample) < maxValue ? static_cast<long long>(sample) : maxValue;
+        table[sample] = static_cast<unsigned char>((2 * clamped * 255 + maxValue) / (2 * maxValue));
+    }
+    return table;
+}
+
+// One byte per sample. Returns how many samples arrived.
+std::size_t readByteSamples(std::FILE* file, unsigned char* pixels, std::size_t count,
+                            long long maxValue) {
+    const std::size_t arrived = std::fread(pixels, 1, count, file);
+    if (maxValue != 255) {
+        const std::vector<unsigned char> scale = makeScaleTable(maxValue, 256);
+        for (std::size_t i = 0; i < arrived; ++i) pixels[i] = scale[pixels[i]];
+    }
+    return arrived;
+}
+
+// Two bytes per sample, most significant first. Read in chunks so a 16-bit file needs no second
+// buffer of its whole size. Returns how many whole samples arrived.
+std::size_t readWordSamples(std::FILE* file, unsigned char* pixels, std::size_t count,
+                            long long maxValue) {
+    const std::vector<unsigned char> scale = makeScaleTable(maxValue, 65536);
+    constexpr std::size_t CHUNK_SAMPLES = 16384;
+    unsigned char chunk[2 * CHUNK_SAMPLES];
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t want = count - done < CHUNK_SAMPLES ? count - done : CHUNK_SAMPLES;
+        const std::size_t samples = std::fread(chunk, 1, 2 * want, file) / 2;
+        for (std::size_t i = 0; i < samples; ++i) {
+            pixels[done + i] = scale[(static_cast<unsigned>(chunk[2 * i]) << 8) | chunk[2 * i + 1]];
+        }
+        done += samples;
+        if (samples < want) break;
+    }
+    return done;
+}
+
+}  // namespace
+
+PixelBuffer readPpm(const char* path, int* width, int* height) {
+    File file(std::fopen(path, "rb"));
+    if (!file) {
+        reportSystemError(path, errno);
+        return nullptr;
+    }
+
+    char line[LINE_BUFFER_SIZE];
+    int length = readLinePiece(file.get(), line);
+    if (length < 2 || line[0] != 'P' || line[1] != '6') {
+        reportNotRawPpm(path);
+        return nullptr;
+    }
+
+    // width, height, maximum sample value
+    long long header[3] = {0, 0, 0};
+    int headerCount = 0;
+    // Numbers on the magic line itself ("P6 512 512 255") count like those on any header line.
+    if (length > 2 && isSpace(line[2])) {
+        headerCount += scanHeaderNumbers(line + 2, line + length, header, 3);
+    }
+    while (headerCount < 3) {
+        length = readLinePiece(file.get(), line);
+        if (length < 0) {
+            reportNotRawPpm(path);
+            return nullptr;
+        }
+        if (line[0] == '#') {
+            if (line[length - 1] != '\n') skipRestOfLine(file.get());
+            continue;
+        }
+        headerCount +=
+            scanHeaderNumbers(line, line + length, header + headerCount, 3 - headerCount);
+    }
+
+    const long long imageWidth = header[0];
+    const long long imageHeight = header[1];
+    const long long maxValue = header[2];
+    if (!inRange(imageWidth, 1, INT_MAX) || !inRange(imageHeight, 1, INT_MAX) ||
+        !inRange(maxValue, 1, MAX_SAMPLE_VALUE) || imageWidth * imageHeight > INT_MAX / 3) {
+        reportNotRawPpm(path);
+        return nullptr;
+    }
+
+    const auto sampleCount = static_cast<std::size_t>(imageWidth * imageHeight * 3);
+    PixelBuffer pixels(static_cast<unsigned char*>(std::malloc(sampleCount)));
+    if (!pixels) {
+        reportSystemError(path, errno);
+        return nullptr;
+    }
+
+    const std::size_t arrived =
+        maxValue > 255 ? readWordSamples(file.get(), pixels.get(), sampleCount, maxValue)
+                       : readByteSamples(file.get(), pixels.get(), sampleCount, maxValue);
+    std::memset(pixels.get() + arrived, 0, sampleCount - arrived);
+
+    *width = static_cast<int>(imageWidth);
+    *height = static_cast<int>(imageHeight);
+    return pixels;
+}

@@ -1,0 +1,22 @@
+#ifndef GEOCENTRIC_SCENE_STATE_H
+#define GEOCENTRIC_SCENE_STATE_H
+
+#include <GL/gl.h>
+
+// The whole state of the animation. The key callbacks change the speeds and the zoom; the
+// renderer advances the angles once per frame. Speeds and angles are single precision on purpose:
+// their rounding is part of how the controls behave.
+struct SceneState {
+    float xyRotationSpeed = 0.1F;  // degrees per frame added to yAngle (and so to xAngle)
+    float zRotationSpeed = 0.1F;   // degrees per frame added to zAngle
+    double zoom = -10.0;           // translation of the whole scene along z
+    float xAngle = 0.0F;           // made equal to yAngle every frame
+    float yAngle = 0.0F;
+    float zAngle = 0.0F;
+    GLuint earthTexture = 0;  // generated once at set-up, bound for the earth
+};
+
+// The one record, alive for the whole run.
+extern SceneState sceneState;
+
+#endif
