@@ -1,0 +1,182 @@
+#include "ppm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes operator+(const std::string& a, const Bytes& b) {
+    return bytesOf(a) + b;
+}
+
+// Six distinct bytes: two pixels of RGB.
+const Bytes TWO_PIXELS = {10, 20, 30, 200, 210, 220};
+
+class PpmFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ppm_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        path = folder + "/image.ppm";
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        std::remove(folder.c_str());
+    }
+    void write(const Bytes& bytes) const {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+    // Reads the file, returning the pixels and what the reader wrote to standard error.
+    struct Result {
+        bool read = false;
+        int width = -7;
+        int height = -7;
+        Bytes pixels;
+        std::string errors;
+    };
+    Result read() const {
+        Result result;
+        ::testing::internal::CaptureStderr();
+        const PixelBuffer pixels = readPpm(path.c_str(), &result.width, &result.height);
+        result.errors = ::testing::internal::GetCapturedStderr();
+        if (pixels) {
+            result.read = true;
+            const std::size_t size = static_cast<std::size_t>(result.width) * result.height * 3;
+            result.pixels.assign(pixels.get(), pixels.get() + size);
+        }
+        return result;
+    }
+    std::string folder;
+    std::string path;
+};
+
+struct ReadCase {
+    const char* name;
+    Bytes file;
+    int width;
+    int height;
+    Bytes pixels;
+};
+
+class ReadsImage : public PpmFile, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadsImage, WithSizeAndPixels) {
+    write(GetParam().file);
+    const Result result = read();
+    ASSERT_TRUE(result.read) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.width, GetParam().width);
+    EXPECT_EQ(result.height, GetParam().height);
+    EXPECT_EQ(result.pixels, GetParam().pixels);
+}
+
+// With "# " in front, the first 69 characters of the comment end right before " 5 5 5".
+const std::string LONG_TEXT(67, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderForms, ReadsImage,
+    ::testing::Values(
+        ReadCase{"CommentThenSizeThenMaximum", "P6\n# made by hand\n2 1\n255\n" + TWO_PIXELS, 2, 1,
+                 TWO_PIXELS},
+        ReadCase{"CommentBetweenNumbers", "P6\n2\n# between\n1 255\n" + TWO_PIXELS, 2, 1,
+                 TWO_PIXELS},
+        ReadCase{"OneNumberPerLine", "P6\n2\n1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
+        ReadCase{"EmptyAndBlankLinesAddNothing", "P6\n\n  \t\n2 1 255\n" + TWO_PIXELS, 2, 1,
+                 TWO_PIXELS},
+        ReadCase{"CommentAfterNumberEndsTheLine", "P6\n2 1 # size\n255\n" + TWO_PIXELS, 2, 1,
+                 TWO_PIXELS},
+        ReadCase{"NumbersOnTheMagicLine", "P6 2 1 255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
+        ReadCase{"SomeNumbersOnTheMagicLine", "P6 2\n1 255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
+        ReadCase{"RestOfMagicLineIgnoredWithoutSpace", "P6junk 9 9 9\n2 1\n255\n" + TWO_PIXELS, 2,
+                 1, TWO_PIXELS},
+        ReadCase{"LongCommentSkippedWhole",
+                 "P6\n# " + LONG_TEXT + " 5 5 5\n2 1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
+        ReadCase{"GimpStyleComment",
+                 "P6\n# Created by GIMP version 2.10.34 PNM plug-in\n2 1\n255\n" + TWO_PIXELS, 2, 1,
+                 TWO_PIXELS},
+        ReadCase{"EmptyComment", "P6\n#\n4 2\n255\n" + Bytes(24, 7), 4, 2, Bytes(24, 7)},
+        ReadCase{"PixelBytesThatLookLikeANewline", "P6\n2 1\n255\n" + Bytes{10, 10, 10, 35, 10, 32},
+                 2, 1, Bytes{10, 10, 10, 35, 10, 32}},
+        ReadCase{"SixteenBitMostSignificantFirst",
+                 "P6\n2 1\n65535\n" +
+                     Bytes{0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00, 0x01, 0x01, 0x7F, 0xFF, 0x00, 0x80},
+                 2, 1, Bytes{255, 0, 128, 1, 127, 0}},
+        ReadCase{"MaximumFifteenScaled", "P6\n2 1\n15\n" + Bytes{15, 0, 7, 8, 1, 20}, 2, 1,
+                 Bytes{255, 0, 119, 136, 17, 255}},
+        ReadCase{"SixteenBitSmallMaximumScaledAndClamped",
+                 "P6\n1 1\n1000\n" + Bytes{0x03, 0xE8, 0x01, 0xF4, 0xFF, 0xFF}, 1, 1,
+                 Bytes{255, 128, 255}},
+        ReadCase{"ShortPixelSectionZeroFilled", "P6\n2 1\n255\n" + Bytes{1, 2, 3, 4}, 2, 1,
+                 Bytes{1, 2, 3, 4, 0, 0}},
+        ReadCase{"ShortSixteenBitSectionDropsHalfSample",
+                 "P6\n1 1\n65535\n" + Bytes{0xFF, 0xFF, 0x12}, 1, 1, Bytes{255, 0, 0}},
+        ReadCase{"NoPixelsAtAll", bytesOf("P6\n1 1\n255"), 1, 1, Bytes{0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    Bytes file;
+};
+
+class RefusesFile : public PpmFile, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusesFile, AsNotRawPpm) {
+    write(GetParam().file);
+    const Result result = read();
+    EXPECT_FALSE(result.read);
+    EXPECT_EQ(result.errors, path + ": Not a raw PPM file\n");
+    EXPECT_EQ(result.width, -7) << "output left alone on failure";
+    EXPECT_EQ(result.height, -7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadHeaders, RefusesFile,
+    ::testing::Values(RefusedCase{"Empty", {}}, RefusedCase{"OneCharacter", bytesOf("P")},
+                      RefusedCase{"AsciiPixmap", bytesOf("P3\n1 1\n255\n0 0 0\n")},
+                      RefusedCase{"LowerCaseMagic", bytesOf("p6\n1 1\n255\n")},
+                      RefusedCase{"EndsBeforeAnyNumber", bytesOf("P6\n")},
+                      RefusedCase{"EndsAfterTwoNumbers", bytesOf("P6\n2 1\n")},
+                      RefusedCase{"EndsInsideAComment", bytesOf("P6\n2 1\n# no maximum")},
+                      RefusedCase{"ZeroWidth", bytesOf("P6\n0 1\n255\n")},
+                      RefusedCase{"NegativeHeight", bytesOf("P6\n1 -1\n255\n")},
+                      RefusedCase{"MaximumZero", bytesOf("P6\n1 1\n0\n")},
+                      RefusedCase{"MaximumTooLarge", bytesOf("P6\n1 1\n65536\n")},
+                      RefusedCase{"WidthBeyondInt", bytesOf("P6\n4294967297 1\n255\n")},
+                      RefusedCase{"HugeDigitRun",
+                                  bytesOf("P6\n" + std::string(60, '9') + " 1\n255\n")},
+                      RefusedCase{"BufferBeyondSignedInt", bytesOf("P6\n32768 21846\n255\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PpmFile, MissingFileReportsTheSystemError) {
+    const Result result = read();
+    EXPECT_FALSE(result.read);
+    EXPECT_EQ(result.errors, path + ": No such file or directory\n");
+    EXPECT_EQ(result.width, -7);
+}
+
+TEST_F(PpmFile, EveryFailedCallReportsAgain) {
+    write(bytesOf("P3\n"));
+    EXPECT_EQ(read().errors, path + ": Not a raw PPM file\n");
+    EXPECT_EQ(read().errors, path + ": Not a raw PPM file\n");
+}
+
+}  // namespace
