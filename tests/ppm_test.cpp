@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct ReadCase {
     Bytes pixels;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReadsImage : public PpmFile, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadsImage, WithSizeAndPixels) {
@@ -136,6 +142,11 @@ struct RefusedCase {
     const char* name;
     Bytes file;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RefusesFile : public PpmFile, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,11 @@ struct FallbackCase {
     Rgb laterEarth;
     Rgb laterBackground;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FallbackCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Fallbacks : public SceneFrames, public ::testing::WithParamInterface<FallbackCase> {};
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds and runs the whole suite; exits non-zero on any failure.
+# With no display, the rendering tests get a virtual one (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool
+build build/test RelWithDebInfo -DBUILD_TESTING=ON
+
+if [ -z "${DISPLAY:-}" ]; then
+    start_xvfb
+    trap stop_xvfb EXIT
+fi
+ctest --test-dir build/test --output-on-failure -j "$(nproc)"
