@@ -158,21 +158,19 @@ Image makeEarth() {
                     const double gy = ty;
                     const double latitude = std::asin(std::clamp(gy, -1.0, 1.0));
 
-                    const double land = fbm(gx * 1.6, gy * 1.6, gz * 1.6, 11, 7);
+                    const double land = fbm(gx * 1.6, gy * 1.6, gz * 1.6, 11, 8);
                     const double coast = 0.52;
-                    Colour surface;
-                    if (land < coast) {
-                        surface =
-                            mix(deepOcean, shallowOcean, smoothstep(coast - 0.12, coast, land));
-                    } else {
-                        const double dryness =
-                            fbm(gx * 2.5, gy * 2.5, gz * 2.5, 29, 4) +
-                            0.35 * std::exp(-std::pow((std::fabs(latitude) - 0.42) / 0.2, 2.0));
-                        surface = mix(forest, grassland, smoothstep(0.35, 0.6, dryness));
-                        surface = mix(surface, desert, smoothstep(0.6, 0.8, dryness));
-                        surface =
-                            mix(surface, mountain, smoothstep(coast + 0.12, coast + 0.2, land));
-                    }
+                    const Colour ocean =
+                        mix(deepOcean, shallowOcean, smoothstep(coast - 0.12, coast, land));
+                    const double dryness =
+                        fbm(gx * 2.5, gy * 2.5, gz * 2.5, 29, 5) +
+                        0.35 * std::exp(-std::pow((std::fabs(latitude) - 0.42) / 0.2, 2.0));
+                    Colour ground = mix(forest, grassland, smoothstep(0.35, 0.6, dryness));
+                    ground = mix(ground, desert, smoothstep(0.6, 0.8, dryness));
+                    ground = mix(ground, mountain, smoothstep(coast + 0.1, coast + 0.2, land));
+                    // A narrow blend keeps the coasts from looking pixel-cut when magnified.
+                    Colour surface =
+                        mix(ocean, ground, smoothstep(coast - 0.004, coast + 0.004, land));
                     const double polar = std::fabs(latitude) / (PI / 2.0) +
                                          0.12 * (fbm(gx * 4.0, gy * 4.0, gz * 4.0, 41, 4) - 0.5);
                     surface = mix(surface, ice, smoothstep(0.76, 0.80, polar));
@@ -205,8 +203,9 @@ Image makeSpace() {
     const Colour gold{0.70, 0.52, 0.30};
     for (int row = 0; row < image.size; ++row) {
         for (int column = 0; column < image.size; ++column) {
-            const double x = column * 6.0 / image.size;
-            const double y = row * 6.0 / image.size;
+            // Shifted so a bright cloud sits in the middle, the part of the backdrop in view.
+            const double x = column * 6.0 / image.size - 0.9;
+            const double y = row * 6.0 / image.size - 0.8;
             const double warpX = fbm(x, y, 0.0, 101, 5);
             const double warpY = fbm(x + 5.2, y + 1.3, 0.0, 103, 5);
             const double density = fbm(x + 3.0 * warpX, y + 3.0 * warpY, 0.0, 107, 7);
