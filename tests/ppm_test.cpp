@@ -1,6 +1,7 @@
 #include "ppm.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
+    return {text.begin(), text.end()};
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -54,7 +55,7 @@ class PpmFile : public ::testing::Test {
         Bytes pixels;
         std::string errors;
     };
-    Result read() const {
+    [[nodiscard]] Result read() const {
         Result result;
         ::testing::internal::CaptureStderr();
         const PixelBuffer pixels = readPpm(path.c_str(), &result.width, &result.height);
@@ -182,6 +183,23 @@ TEST_F(PpmFile, MissingFileReportsTheSystemError) {
     EXPECT_FALSE(result.read);
     EXPECT_EQ(result.errors, path + ": No such file or directory\n");
     EXPECT_EQ(result.width, -7);
+}
+
+// Exits 0 when the reader refuses the file, leaving the size alone, in an address space too small
+// for its buffer.
+[[noreturn]] void readWithLittleMemory(const std::string& path) {
+    const rlimit limit{256UL << 20, 256UL << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    int width = -7;
+    int height = -7;
+    const bool refused = !readPpm(path.c_str(), &width, &height);
+    std::exit(refused && width == -7 && height == -7 ? 0 : 1);
+}
+
+TEST_F(PpmFile, FailedAllocationReportsTheSystemError) {
+    write(bytesOf("P6\n20000 20000\n255\n"));  // 1.2 GB of pixels
+    EXPECT_EXIT(readWithLittleMemory(path), ::testing::ExitedWithCode(0),
+                path + ": Cannot allocate memory\n");
 }
 
 TEST_F(PpmFile, EveryFailedCallReportsAgain) {

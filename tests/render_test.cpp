@@ -60,7 +60,7 @@ double discRadius(double radius, double distance) {
 
 struct Frame {
     std::vector<unsigned char> pixels;
-    Rgb at(int x, int y) const {
+    [[nodiscard]] Rgb at(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * WINDOW_SIZE + x) * 3;
         return {double(pixels[i]), double(pixels[i + 1]), double(pixels[i + 2])};
     }
