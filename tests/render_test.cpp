@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -84,14 +85,42 @@ std::string describe(Rgb c) {
     return ::testing::AssertionSuccess();
 }
 
-void writeSolidImage(const char* path, Rgb colour, int size = 8) {
+// Writes a size × size image, the pixel at column c of file row r (texture t = 0 is row 0) being
+// colourAt(c, r).
+void writeImage(const char* path, int size, const std::function<Rgb(int, int)>& colourAt) {
     std::FILE* file = std::fopen(path, "wb");
     ASSERT_NE(file, nullptr);
     std::fprintf(file, "P6\n%d %d\n255\n", size, size);
-    for (int i = 0; i < size * size; ++i) {
-        for (double channel : colour) std::fputc(static_cast<int>(channel), file);
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            for (double channel : colourAt(column, row))
+                std::fputc(static_cast<int>(channel), file);
+        }
     }
     std::fclose(file);
+}
+
+void writeSolidImage(const char* path, Rgb colour, int size = 8) {
+    writeImage(path, size, [colour](int, int) { return colour; });
+}
+
+// An image in four colours by texture quadrant, to see which way round a layer shows it.
+struct Quadrants {
+    Rgb lowSLowT;
+    Rgb highSLowT;
+    Rgb lowSHighT;
+    Rgb highSHighT;
+};
+constexpr int QUADRANT_IMAGE_SIZE = 64;
+const Quadrants QUADRANTS = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}, {153, 153, 153}};
+
+void writeQuadrantImage(const char* path) {
+    writeImage(path, QUADRANT_IMAGE_SIZE, [](int column, int row) {
+        const bool highS = column >= QUADRANT_IMAGE_SIZE / 2;
+        const bool highT = row >= QUADRANT_IMAGE_SIZE / 2;
+        if (highT) return highS ? QUADRANTS.highSHighT : QUADRANTS.lowSHighT;
+        return highS ? QUADRANTS.highSLowT : QUADRANTS.lowSLowT;
+    });
 }
 
 class SceneFrames : public ::testing::Test {
@@ -106,7 +135,9 @@ class SceneFrames : public ::testing::Test {
         static char* argv[] = {name, nullptr};
         int argc = 1;
         createSceneWindow(&argc, argv);
-        glutMainLoopEvent();  // map the window
+        // Map the window without letting GLUT draw frames of its own.
+        glutDisplayFunc([] {});
+        glutMainLoopEvent();
         generatedEarthTexture = sceneState.earthTexture;
     }
 
@@ -306,6 +337,50 @@ TEST_F(SceneFrames, ReplacedFileShowsInTheNextFrame) {
     expectScene(nextFrame(), unlitEarth(newEarth),
                 squared(newSpace) + squared(STARS + Rgb{90, 0, 0}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Screen left and bottom are texture s = 0 and t = 0 (the file's first row) on every layer: the
+// backdrop and the box by their texture coordinates, the earth by sphere mapping.
+TEST_F(SceneFrames, ImagesLieTheRightWayRound) {
+    const int low = 100;
+    const int high = WINDOW_SIZE - 100;
+    const struct {
+        int x;
+        int y;
+        Rgb colour;
+    } probes[] = {{low, low, QUADRANTS.lowSLowT},
+                  {high, low, QUADRANTS.highSLowT},
+                  {low, high, QUADRANTS.lowSHighT},
+                  {high, high, QUADRANTS.highSHighT}};
+
+    writeQuadrantImage("urspace.ppm");
+    Frame frame = nextFrame();
+    for (const auto& p : probes) {
+        EXPECT_TRUE(near(frame, p.x, p.y, squared(p.colour) + squared(STARS))) << "backdrop";
+    }
+
+    writeSolidImage("urspace.ppm", SPACE);
+    writeQuadrantImage("stars512r.ppm");
+    sceneState.xAngle = sceneState.yAngle = sceneState.zAngle = 0.0F;
+    frame = nextFrame();
+    for (const auto& p : probes) {
+        EXPECT_TRUE(near(frame, p.x, p.y, squared(SPACE) + squared(p.colour))) << "star box";
+    }
+
+    writeSolidImage("stars512r.ppm", STARS);
+    writeQuadrantImage("earth32.ppm");
+    frame = nextFrame();
+    const int offset = static_cast<int>(0.42 * discRadius(EARTH_RADIUS, 10.0));
+    // The lower left lies in the shade, so its colour is exact; elsewhere the light adds some, but
+    // each quadrant's own channel still stands out.
+    EXPECT_TRUE(
+        near(frame, CENTRE - offset, CENTRE - offset, unlitEarth(QUADRANTS.lowSLowT) + UNLIT_HALO));
+    const Rgb lowerRight = frame.at(CENTRE + offset, CENTRE - offset);
+    EXPECT_GT(lowerRight[1], lowerRight[0] + 20) << describe(lowerRight);
+    EXPECT_GT(lowerRight[1], lowerRight[2] + 20) << describe(lowerRight);
+    const Rgb upperLeft = frame.at(CENTRE - offset, CENTRE + offset);
+    EXPECT_GT(upperLeft[2], upperLeft[0] + 20) << describe(upperLeft);
+    EXPECT_GT(upperLeft[2], upperLeft[1] + 20) << describe(upperLeft);
 }
 
 TEST_F(SceneFrames, FrameLeavesTheSwitchesAsItFoundThem) {
