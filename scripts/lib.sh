@@ -61,7 +61,7 @@ start_xvfb() {
 
 stop_xvfb() {
     [ -n "$XVFB_PID" ] || return 0
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
 }

@@ -19,14 +19,20 @@ if [ -z "$headless" ]; then
     exec ./geocentric "$@"
 fi
 
+program=
+finish() {
+    if [ -n "$program" ]; then
+        kill "$program" 2>/dev/null || true
+        wait "$program" 2>/dev/null || true
+    fi
+    stop_xvfb
+}
+trap finish EXIT
 start_xvfb
-trap stop_xvfb EXIT
 ./geocentric "$@" &
 program=$!
 window=$(timeout 20 xdotool search --sync --name '^Maybe we -are- the center of the universe' | head -n 1)
 sleep "${GEOCENTRIC_SHOT_DELAY:-4}"
 screenshot="$PWD/screenshot.png"
 import -window "$window" "$screenshot"
-kill "$program"
-wait "$program" 2>/dev/null || true
 echo "No display here, so geocentric ran on a virtual one; its window is in $screenshot"

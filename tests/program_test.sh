@@ -56,13 +56,13 @@ mkdir "$all"
 cp "$images"/earth32.ppm "$images"/urspace.ppm "$images"/stars512r.ppm "$all"
 check "window appears" start "$all"
 check "instruction lines, byte for byte, before anything else" holds_exactly "$all/out" "$instructions"
-check "window title" test "$(xdotool getwindowname "$window")" = "$title"
-check "window size 800 x 800" grep -q 'Geometry: 800x800' <(xdotool getwindowgeometry "$window")
+check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
+check "window size 800 x 800" grep -q 'Geometry: 800x800' <(timeout 10 xdotool getwindowgeometry "$window")
 
-xdotool windowfocus --sync "$window"
-xdotool key a s d f Up Down
+timeout 10 xdotool windowfocus --sync "$window"
+timeout 10 xdotool key a s d f Up Down
 # Shift is a special key to GLUT, so A arrives as Shift (112) and then A (65).
-xdotool key A Escape q Left
+timeout 10 xdotool key A Escape q Left
 expected="${instructions}Pressing 112 doesn't do anything.
 Pressing 65 doesn't do anything.
 Pressing 27 doesn't do anything.
