@@ -27,14 +27,21 @@ check() {  # description, then a command that must succeed
     if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
 
-# Polls until FILE holds exactly TEXT; the program is never stopped first, so what arrives was
-# flushed as it was written.
-holds_exactly() {
-    local file=$1 text=$2 tries=0
-    until [ "$(cat "$file"; printf x)" = "${text}x" ]; do
-        ((tries++ < 100)) || { printf 'has:\n%s\n' "$(cat -A "$file")"; return 1; }
+# Retries a command for up to 10 seconds until it succeeds.
+eventually() {
+    local tries=0
+    until "$@"; do
+        ((tries++ < 100)) || return 1
         sleep 0.1
     done
+}
+
+file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
+
+# Waits until FILE holds exactly TEXT; the program is never stopped first, so what arrives was
+# flushed as it was written.
+holds_exactly() {
+    eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
 }
 
 # start FOLDER: runs the program there with its output in FOLDER/out and FOLDER/err.
@@ -79,11 +86,7 @@ mkdir "$no_space"
 cp "$images"/earth32.ppm "$images"/stars512r.ppm "$no_space"
 check "window appears without the space image" start "$no_space"
 missing_space_reported() {
-    local tries=0
-    until grep -q . "$no_space/err"; do
-        ((tries++ < 100)) || return 1
-        sleep 0.1
-    done
+    eventually grep -q . "$no_space/err" || return 1
     sleep 0.3
     # Every line is the reader's, for the missing file only.
     ! grep -vxF 'urspace.ppm: No such file or directory' "$no_space/err"

@@ -234,11 +234,10 @@ TEST_F(SceneFrames, EarthDiscIsCentredAndSizedByTheZoom) {
 struct FallbackCase {
     const char* name;
     std::vector<const char*> missing;
-    // Expected texel of the earth and colour outside the globe, in the first and second frames.
+    // Expected texel of the earth in the first frame and after it, and colour outside the globe.
     Rgb firstEarth;
-    Rgb firstBackground;
     Rgb laterEarth;
-    Rgb laterBackground;
+    Rgb background;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -263,53 +262,31 @@ TEST_P(Fallbacks, ShowTheImageLoadedLast) {
         const Frame frame = nextFrame();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), expectedErrors);
         const bool first = frameNumber == 1;
-        expectScene(frame, unlitEarth(first ? c.firstEarth : c.laterEarth),
-                    first ? c.firstBackground : c.laterBackground);
+        expectScene(frame, unlitEarth(first ? c.firstEarth : c.laterEarth), c.background);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MissingFiles, Fallbacks,
-    ::testing::Values(FallbackCase{"None",
-                                   {},
-                                   EARTH,
-                                   squared(SPACE) + squared(STARS),
-                                   EARTH,
-                                   squared(SPACE) + squared(STARS)},
-                      // The backdrop shows the earth image, loaded just before.
-                      FallbackCase{"Space",
-                                   {"urspace.ppm"},
-                                   EARTH,
-                                   squared(EARTH) + squared(STARS),
-                                   EARTH,
-                                   squared(EARTH) + squared(STARS)},
-                      // The box shows the backdrop's image.
-                      FallbackCase{"Stars",
-                                   {"stars512r.ppm"},
-                                   EARTH,
-                                   squared(SPACE) + squared(SPACE),
-                                   EARTH,
-                                   squared(SPACE) + squared(SPACE)},
-                      FallbackCase{"SpaceAndStars",
-                                   {"urspace.ppm", "stars512r.ppm"},
-                                   EARTH,
-                                   squared(EARTH) + squared(EARTH),
-                                   EARTH,
-                                   squared(EARTH) + squared(EARTH)},
-                      // First frame: nothing loaded yet, so the earth is plain lit white; later it
-                      // wears the star image of the frame before.
-                      FallbackCase{"Earth",
-                                   {"earth32.ppm"},
-                                   WHITE,
-                                   squared(SPACE) + squared(STARS),
-                                   STARS,
-                                   squared(SPACE) + squared(STARS)},
-                      FallbackCase{"EarthAndStars",
-                                   {"earth32.ppm", "stars512r.ppm"},
-                                   WHITE,
-                                   squared(SPACE) + squared(SPACE),
-                                   SPACE,
-                                   squared(SPACE) + squared(SPACE)}),
+    ::testing::Values(
+        FallbackCase{"None", {}, EARTH, EARTH, squared(SPACE) + squared(STARS)},
+        // The backdrop shows the earth image, loaded just before.
+        FallbackCase{"Space", {"urspace.ppm"}, EARTH, EARTH, squared(EARTH) + squared(STARS)},
+        // The box shows the backdrop's image.
+        FallbackCase{"Stars", {"stars512r.ppm"}, EARTH, EARTH, squared(SPACE) + squared(SPACE)},
+        FallbackCase{"SpaceAndStars",
+                     {"urspace.ppm", "stars512r.ppm"},
+                     EARTH,
+                     EARTH,
+                     squared(EARTH) + squared(EARTH)},
+        // First frame: nothing loaded yet, so the earth is plain lit white; later it wears the
+        // star image of the frame before.
+        FallbackCase{"Earth", {"earth32.ppm"}, WHITE, STARS, squared(SPACE) + squared(STARS)},
+        FallbackCase{"EarthAndStars",
+                     {"earth32.ppm", "stars512r.ppm"},
+                     WHITE,
+                     SPACE,
+                     squared(SPACE) + squared(SPACE)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFrames, UnreadableFileFallsBackLikeAMissingOne) {
