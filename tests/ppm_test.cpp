@@ -53,12 +53,14 @@ class PpmFile : public ::testing::Test {
         int width = -7;
         int height = -7;
         Bytes pixels;
+        bool whole = false;
         std::string errors;
     };
     [[nodiscard]] Result read() const {
         Result result;
         ::testing::internal::CaptureStderr();
-        const PixelBuffer pixels = readPpm(path.c_str(), &result.width, &result.height);
+        const PixelBuffer pixels =
+            readPpm(path.c_str(), &result.width, &result.height, &result.whole);
         result.errors = ::testing::internal::GetCapturedStderr();
         if (pixels) {
             result.read = true;
@@ -77,6 +79,7 @@ struct ReadCase {
     int width;
     int height;
     Bytes pixels;
+    bool whole = true;  // every promised pixel byte was in the file
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -94,6 +97,7 @@ TEST_P(ReadsImage, WithSizeAndPixels) {
     EXPECT_EQ(result.width, GetParam().width);
     EXPECT_EQ(result.height, GetParam().height);
     EXPECT_EQ(result.pixels, GetParam().pixels);
+    EXPECT_EQ(result.whole, GetParam().whole);
 }
 
 // With "# " in front, the first 69 characters of the comment end right before " 5 5 5".
@@ -133,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "P6\n1 1\n1000\n" + Bytes{0x03, 0xE8, 0x01, 0xF4, 0xFF, 0xFF}, 1, 1,
                  Bytes{255, 128, 255}},
         ReadCase{"ShortPixelSectionZeroFilled", "P6\n2 1\n255\n" + Bytes{1, 2, 3, 4}, 2, 1,
-                 Bytes{1, 2, 3, 4, 0, 0}},
+                 Bytes{1, 2, 3, 4, 0, 0}, false},
         ReadCase{"ShortSixteenBitSectionDropsHalfSample",
-                 "P6\n1 1\n65535\n" + Bytes{0xFF, 0xFF, 0x12}, 1, 1, Bytes{255, 0, 0}},
-        ReadCase{"NoPixelsAtAll", bytesOf("P6\n1 1\n255"), 1, 1, Bytes{0, 0, 0}}),
+                 "P6\n1 1\n65535\n" + Bytes{0xFF, 0xFF, 0x12}, 1, 1, Bytes{255, 0, 0}, false},
+        ReadCase{"NoPixelsAtAll", bytesOf("P6\n1 1\n255"), 1, 1, Bytes{0, 0, 0}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {

@@ -128,7 +128,7 @@ std::size_t readWordSamples(std::FILE* file, unsigned char* pixels, std::size_t 
 
 }  // namespace
 
-PixelBuffer readPpm(const char* path, int* width, int* height) {
+PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
     File file(std::fopen(path, "rb"));
     if (!file) {
         reportSystemError(path, errno);
@@ -186,5 +186,6 @@ PixelBuffer readPpm(const char* path, int* width, int* height) {
 
     *width = static_cast<int>(imageWidth);
     *height = static_cast<int>(imageHeight);
+    if (whole != nullptr) *whole = arrived == sampleCount;
     return pixels;
 }

@@ -17,7 +17,9 @@ using PixelBuffer = std::unique_ptr<unsigned char[], PixelBufferDeleter>;
 // Reads a raw PPM ("P6") file. On success returns the pixels and stores the image's size in
 // *width and *height; on failure writes one line to standard error, leaves *width and *height
 // alone and returns no buffer. Samples of any maximum value come back scaled to 0..255; a pixel
-// section shorter than the header promises comes back zero-filled, without a message.
-PixelBuffer readPpm(const char* path, int* width, int* height);
+// section shorter than the header promises comes back zero-filled, without a message. When
+// `whole` is given, it is set on success to whether every pixel byte the header promised was
+// there, which tells a finished file from one a writer is still at.
+PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole = nullptr);
 
 #endif

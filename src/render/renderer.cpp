@@ -4,6 +4,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <string>
+#include <vector>
+
+#include "file_stamp.h"
 #include "ppm.h"
 #include "scene_state.h"
 
@@ -13,8 +17,8 @@ constexpr const char* EARTH_IMAGE = "earth32.ppm";
 constexpr const char* SPACE_IMAGE = "urspace.ppm";
 constexpr const char* STAR_IMAGE = "stars512r.ppm";
 
-constexpr GLuint FIRST_TEXTURE_NAME = 1;
-constexpr GLuint LAST_TEXTURE_NAME = 4;
+// A file that cannot be read is tried this many times per load, each try reporting why.
+constexpr int READ_ATTEMPTS = 4;
 
 constexpr GLdouble EARTH_RADIUS = 1.9;
 constexpr GLdouble HALO_RADIUS = 1.95;
@@ -37,6 +41,49 @@ void drawBackdrop() {
     glTexCoord2f(1.0F, 0.0F);
     glVertex3f(h, -h, h);
     glEnd();
+}
+
+// One image file and the texture holding what was last read from it.
+struct ImageTexture {
+    std::string path;
+    GLuint name = 0;  // made at the first successful read
+    ReadRecord lastRead;
+};
+
+// The renderer's memory of its files, beside the scene state: which texture holds each file's
+// image, and which of them was loaded last (the one a layer shows when its own file fails).
+std::vector<ImageTexture> imageTextures;
+GLuint lastLoadedTexture = 0;
+
+ImageTexture& imageTextureFor(const char* path) {
+    for (ImageTexture& image : imageTextures) {
+        if (image.path == path) return image;
+    }
+    imageTextures.push_back(ImageTexture{path, 0, ReadRecord{}});
+    return imageTextures.back();
+}
+
+// Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
+// fails.
+bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
+    const std::int64_t startedNs = fileClockNs();
+    int width = 0;
+    int height = 0;
+    bool whole = false;
+    PixelBuffer pixels;
+    for (int attempt = 0; attempt < READ_ATTEMPTS && !pixels; ++attempt) {
+        pixels = readPpm(image.path.c_str(), &width, &height, &whole);
+    }
+    const ReadOutcome outcome = !pixels ? ReadOutcome::failed
+                                : whole ? ReadOutcome::whole
+                                        : ReadOutcome::partial;
+    image.lastRead = recordRead(before, stampFile(image.path.c_str()), startedNs, outcome);
+    if (!pixels) return false;
+    if (image.name == 0) glGenTextures(1, &image.name);
+    glBindTexture(GL_TEXTURE_2D, image.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
+    return true;
 }
 
 }  // namespace
@@ -64,20 +111,22 @@ void initScene() {
     glEnable(GL_COLOR_MATERIAL);
 }
 
-void loadTexture(const char* path) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glEnable(GL_TEXTURE_2D);
-    for (GLuint name = FIRST_TEXTURE_NAME; name <= LAST_TEXTURE_NAME; ++name) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        int width = 0;
-        int height = 0;
-        const PixelBuffer pixels = readPpm(path, &width, &height);
-        if (pixels) {
-            gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE,
-                              pixels.get());
-        }
+GLuint loadTexture(const char* path) {
+    ImageTexture& image = imageTextureFor(path);
+    const FileStamp stamp = stampFile(path);
+    if (!needsReading(image.lastRead, stamp) || readIntoTexture(image, stamp)) {
+        lastLoadedTexture = image.name;
     }
-    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, lastLoadedTexture);
+    return lastLoadedTexture;
+}
+
+void releaseTextures() {
+    for (const ImageTexture& image : imageTextures) {
+        if (image.name != 0) glDeleteTextures(1, &image.name);
+    }
+    imageTextures.clear();
+    lastLoadedTexture = 0;
 }
 
 void drawStarBox() {
@@ -109,9 +158,12 @@ void drawStarBox() {
     glDisable(GL_TEXTURE_2D);
 }
 
-void drawFrame() {
+void drawFrameWith(TextureLoader load) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    loadTexture(EARTH_IMAGE);
+    // The earth wears the image loaded last; until anything loads, the name made at set-up, which
+    // holds no image.
+    const GLuint loaded = load(EARTH_IMAGE);
+    if (loaded != 0) sceneState.earthTexture = loaded;
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, sceneState.earthTexture);
     glLoadIdentity();
@@ -137,18 +189,22 @@ void drawFrame() {
 
     // Backdrop: carries whatever image the load left bound.
     glPushMatrix();
-    loadTexture(SPACE_IMAGE);
+    load(SPACE_IMAGE);
     glTranslatef(0.0F, 0.0F, BACKDROP_DISTANCE);
     glEnable(GL_TEXTURE_2D);
     drawBackdrop();
     glDisable(GL_TEXTURE_2D);
     glPopMatrix();
 
-    loadTexture(STAR_IMAGE);
+    load(STAR_IMAGE);
     drawStarBox();
 
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
+}
+
+void drawFrame() {
+    drawFrameWith(loadTexture);
 }
 
 void advanceAnimation() {

@@ -1,0 +1,52 @@
+#ifndef GEOCENTRIC_FILE_STAMP_H
+#define GEOCENTRIC_FILE_STAMP_H
+
+#include <cstdint>
+
+// What stat tells of a file, enough to see that it changed: a rewrite in place, a save by
+// rename, a restored modification time or a truncation each change one of these.
+struct FileStamp {
+    bool found = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
+    std::int64_t changedNs = 0;   // status change, which a restored modification time still moves
+};
+
+bool operator==(const FileStamp& a, const FileStamp& b);
+bool operator!=(const FileStamp& a, const FileStamp& b);
+
+// The last read of an image file.
+struct ReadRecord {
+    // The read found every pixel of a file that did not change while it was read.
+    bool complete = false;
+    FileStamp stamp;             // the file as it was when the read began
+    std::int64_t startedNs = 0;  // the file-system clock when the read began
+};
+
+// Whether a file must be read again, given its last read and how it looks now. It need not when
+// that read was complete, the file is unchanged, and its timestamps were already in the past when
+// the read began: a file stamped in the very tick of its read may change again without getting a
+// new stamp.
+bool needsReading(const ReadRecord& last, const FileStamp& now);
+
+enum class ReadOutcome {
+    failed,   // no image: missing, unreadable, not a raw PPM
+    partial,  // an image, but fewer pixel bytes than its header promised: a writer still at work
+    whole,
+};
+
+// What a read taught: the file before and after the read, the clock when it began, and what the
+// read got. Only a whole image of a file that looked the same before and after counts as
+// complete, so a file caught mid-write is read again.
+ReadRecord recordRead(const FileStamp& before, const FileStamp& after, std::int64_t startedNs,
+                      ReadOutcome outcome);
+
+// stat of the path; not found when stat fails.
+FileStamp stampFile(const char* path);
+
+// The clock the kernel stamps files with: real time, advancing once per tick.
+std::int64_t fileClockNs();
+
+#endif

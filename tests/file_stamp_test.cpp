@@ -1,0 +1,171 @@
+// When the renderer may keep a file's texture and when it must read the file again, driven with
+// made-up stat data and clock readings (the racy cases cannot be made on demand on a fast file
+// system).
+
+#include "file_stamp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t MS = 1000000;
+constexpr std::int64_t SECOND = 1000 * MS;
+
+// A file last written at 1000.000123 s.
+FileStamp fileAsWritten() {
+    FileStamp stamp;
+    stamp.found = true;
+    stamp.device = 2049;
+    stamp.inode = 77;
+    stamp.size = 786447;
+    stamp.modifiedNs = 1000 * SECOND + 123;
+    stamp.changedNs = 1000 * SECOND + 123;
+    return stamp;
+}
+
+// The file read whole, 5 ms after it was written.
+ReadRecord wholeReadLater() {
+    return recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs + 5 * MS,
+                      ReadOutcome::whole);
+}
+
+template <typename Change>
+FileStamp changed(Change change) {
+    FileStamp stamp = fileAsWritten();
+    change(stamp);
+    return stamp;
+}
+
+struct DecisionCase {
+    const char* name;
+    ReadRecord last;
+    FileStamp now;
+    bool mustRead;
+};
+
+void PrintTo(const DecisionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Decision : public ::testing::TestWithParam<DecisionCase> {};
+
+TEST_P(Decision, ReadsAgainOnlyWhenTheFileMayHaveChanged) {
+    EXPECT_EQ(needsReading(GetParam().last, GetParam().now), GetParam().mustRead);
+}
+
+FileStamp wholeSeconds(FileStamp stamp) {
+    stamp.modifiedNs -= stamp.modifiedNs % SECOND;
+    stamp.changedNs -= stamp.changedNs % SECOND;
+    return stamp;
+}
+
+ReadRecord wholeReadAt(const FileStamp& stamp, std::int64_t startedNs) {
+    return recordRead(stamp, stamp, startedNs, ReadOutcome::whole);
+}
+
+const FileStamp MISSING{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Decision,
+    ::testing::Values(
+        DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false},
+        DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true},
+        DecisionCase{"OtherDevice", wholeReadLater(), changed([](FileStamp& s) { s.device++; }),
+                     true},
+        // A save by rename: a new inode, all else alike.
+        DecisionCase{"OtherInode", wholeReadLater(), changed([](FileStamp& s) { s.inode++; }),
+                     true},
+        DecisionCase{"Truncated", wholeReadLater(), changed([](FileStamp& s) { s.size = 15; }),
+                     true},
+        DecisionCase{"Modified", wholeReadLater(),
+                     changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }), true},
+        // cp -p puts back an older modification time; only the status change moves.
+        DecisionCase{"ModificationTimeRestored", wholeReadLater(),
+                     changed([](FileStamp& s) { s.changedNs += MS; }), true},
+        DecisionCase{"OnlyModificationTimeDiffers", wholeReadLater(),
+                     changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true},
+        DecisionCase{"Missing", wholeReadLater(), MISSING, true},
+        // Deleted (the load failed), then put back exactly as it was.
+        DecisionCase{
+            "Restored",
+            recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
+            fileAsWritten(), true},
+        // Read in the very tick it was written: a second write in that tick keeps the stamp.
+        DecisionCase{"ReadInTheTickOfItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 123),
+                     fileAsWritten(), true},
+        DecisionCase{"StampAheadOfTheClock", wholeReadAt(fileAsWritten(), 1000 * SECOND),
+                     fileAsWritten(), true},
+        DecisionCase{"StatusChangeInTheTickOfTheRead",
+                     wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
+                                 fileAsWritten().changedNs + 5 * MS),
+                     changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true},
+        DecisionCase{"ReadOneTickAfterItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 124),
+                     fileAsWritten(), false},
+        // File systems that keep whole seconds (FAT keeps two) stamp every write in that span
+        // alike.
+        DecisionCase{"WholeSecondStampReadOneSecondLater",
+                     wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND),
+                     wholeSeconds(fileAsWritten()), true},
+        DecisionCase{"WholeSecondStampReadTwoSecondsLater",
+                     wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND),
+                     wholeSeconds(fileAsWritten()), false},
+        DecisionCase{"TornRead",
+                     recordRead(fileAsWritten(), fileAsWritten(),
+                                fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
+                     fileAsWritten(), true},
+        // Replaced by rename while it was read: what was read may be either file.
+        DecisionCase{"ReplacedDuringTheRead",
+                     recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
+                                fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
+                     fileAsWritten(), true},
+        // Appeared between the stat and the read.
+        DecisionCase{"AppearedDuringTheRead",
+                     recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND,
+                                ReadOutcome::whole),
+                     fileAsWritten(), true},
+        DecisionCase{"FailedRead",
+                     recordRead(fileAsWritten(), fileAsWritten(),
+                                fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
+                     fileAsWritten(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The real stat and clock: a file written now carries a stamp no later than the clock's next
+// tick, and a rewrite in place of the same size still changes the stamp.
+TEST(FileStamps, FollowTheFileSystem) {
+    char pattern[] = "/tmp/file_stamp_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/image.ppm";
+    EXPECT_FALSE(stampFile(path.c_str()).found);
+
+    const auto writeFile = [&path](const char* text) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    };
+    writeFile("first");
+    const FileStamp first = stampFile(path.c_str());
+    EXPECT_TRUE(first.found);
+    EXPECT_EQ(first.size, 5);
+    const std::int64_t clock = fileClockNs();
+    EXPECT_LE(clock, first.changedNs + SECOND) << "the file clock is real time";
+    EXPECT_GE(clock + 100 * MS, first.changedNs);
+
+    // Wait until the write lies in an earlier tick than the clock, then rewrite at the same size.
+    while (fileClockNs() <= first.changedNs) usleep(1000);
+    writeFile("again");
+    const FileStamp second = stampFile(path.c_str());
+    EXPECT_EQ(second.inode, first.inode);
+    EXPECT_EQ(second.size, first.size);
+    EXPECT_NE(second, first);
+
+    std::remove(path.c_str());
+    rmdir(pattern);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#ifndef GEOCENTRIC_SCENE_FRAMES_H
+#define GEOCENTRIC_SCENE_FRAMES_H
+
+// Real frames in a GLUT window (under Xvfb and llvmpipe in the test script), read back before the
+// swap, and the images they are drawn from. Solid-colour images make the picture exact: the earth
+// is its colour times the light, and the halo, the backdrop and the box each add the square of
+// their colour.
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reference_loader.h"
+#include "renderer.h"
+#include "scene_state.h"
+#include "window.h"
+
+using Rgb = std::array<double, 3>;  // 0..255 per channel
+
+inline Rgb operator+(Rgb a, Rgb b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+inline Rgb squared(Rgb c) {
+    return {c[0] * c[0] / 255, c[1] * c[1] / 255, c[2] * c[2] / 255};
+}
+inline Rgb grey(double v) {
+    return {v, v, v};
+}
+
+// Where the light does not reach (the lower left of the globe, away from the spot), a white
+// surface shows only the light model's ambient 0.2: light 0's own ambient is scaled by its spot
+// factor like the rest of its light, and that factor is nil there.
+inline constexpr double AMBIENT = 0.2;
+inline Rgb unlitEarth(Rgb texel) {
+    return {AMBIENT * texel[0], AMBIENT * texel[1], AMBIENT * texel[2]};
+}
+inline const Rgb WHITE = grey(255);
+inline const Rgb UNLIT_HALO = squared(grey(255 * AMBIENT));
+
+inline const Rgb EARTH = {153, 0, 0};
+inline const Rgb SPACE = {0, 153, 0};
+inline const Rgb STARS = {0, 0, 153};
+inline constexpr double TOLERANCE = 3.0;
+
+inline constexpr int CENTRE = WINDOW_SIZE / 2;
+inline constexpr double EARTH_RADIUS = 1.9;
+inline constexpr double HALO_RADIUS = 1.95;
+
+// On-screen radius in pixels of a sphere of the given radius at the given distance from the eye.
+inline double discRadius(double radius, double distance) {
+    const double halfFieldOfView = 22.5 * M_PI / 180.0;
+    return CENTRE * std::tan(std::asin(radius / distance)) / std::tan(halfFieldOfView);
+}
+
+struct Frame {
+    std::vector<unsigned char> pixels;
+    [[nodiscard]] Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * WINDOW_SIZE + x) * 3;
+        return {double(pixels[i]), double(pixels[i + 1]), double(pixels[i + 2])};
+    }
+};
+
+inline std::string describe(Rgb c) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", c[0], c[1], c[2]);
+    return text;
+}
+
+inline ::testing::AssertionResult near(const Frame& frame, int x, int y, Rgb expected) {
+    const Rgb actual = frame.at(x, y);
+    for (int channel = 0; channel < 3; ++channel) {
+        if (std::fabs(actual[channel] - std::fmin(expected[channel], 255.0)) > TOLERANCE) {
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is " << describe(actual) << ", expected "
+                   << describe(expected);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Writes a size × size image, the pixel at column c of file row r (texture t = 0 is row 0) being
+// colourAt(c, r).
+inline void writeImage(const char* path, int size, const std::function<Rgb(int, int)>& colourAt) {
+    std::FILE* file = std::fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "P6\n%d %d\n255\n", size, size);
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            for (double channel : colourAt(column, row))
+                std::fputc(static_cast<int>(channel), file);
+        }
+    }
+    std::fclose(file);
+}
+
+inline void writeSolidImage(const char* path, Rgb colour, int size = 8) {
+    writeImage(path, size, [colour](int, int) { return colour; });
+}
+
+// An image in four colours by texture quadrant, to see which way round a layer shows it.
+struct Quadrants {
+    Rgb lowSLowT;
+    Rgb highSLowT;
+    Rgb lowSHighT;
+    Rgb highSHighT;
+};
+inline constexpr int QUADRANT_IMAGE_SIZE = 64;
+inline const Quadrants QUADRANTS = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}, {153, 153, 153}};
+
+inline void writeQuadrantImage(const char* path) {
+    writeImage(path, QUADRANT_IMAGE_SIZE, [](int column, int row) {
+        const bool highS = column >= QUADRANT_IMAGE_SIZE / 2;
+        const bool highT = row >= QUADRANT_IMAGE_SIZE / 2;
+        if (highT) return highS ? QUADRANTS.highSHighT : QUADRANTS.lowSHighT;
+        return highS ? QUADRANTS.highSLowT : QUADRANTS.lowSLowT;
+    });
+}
+
+// The first texel of a texture's full-size image.
+inline Rgb firstTexel(GLuint texture) {
+    GLint width = 0;
+    GLint height = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width == 0 || height == 0) return {-1, -1, -1};
+    std::vector<unsigned char> texels(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    return {double(texels[0]), double(texels[1]), double(texels[2])};
+}
+
+class SceneFrames : public ::testing::Test {
+  protected:
+    // One window for the whole process: GLUT initialises only once.
+    static void SetUpTestSuite() {
+        static bool created = false;
+        if (created) return;
+        created = true;
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the rendering tests need an X display";
+        static char name[] = "render_test";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        createSceneWindow(&argc, argv);
+        // Map the window without letting GLUT draw frames of its own.
+        glutDisplayFunc([] {});
+        glutMainLoopEvent();
+    }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/render_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        startAfresh();
+        writeSolidImage("earth32.ppm", EARTH);
+        writeSolidImage("urspace.ppm", SPACE);
+        writeSolidImage("stars512r.ppm", STARS);
+    }
+
+    void TearDown() override {
+        ASSERT_EQ(chdir("/"), 0);
+        std::filesystem::remove_all(folder);
+    }
+
+    // As in a new process: no textures, initial state, set-up done.
+    static void startAfresh() {
+        releaseTextures();
+        releaseEveryTimeTextures();
+        sceneState = SceneState{};
+        // Set-up gives the light's position under the identity, as in a fresh context.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        initScene();
+    }
+
+    // One frame as the display callback makes it, read back just before the swap.
+    static Frame nextFrame(TextureLoader load = loadTexture) {
+        drawFrameWith(load);
+        Frame frame;
+        frame.pixels.resize(static_cast<std::size_t>(WINDOW_SIZE) * WINDOW_SIZE * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, WINDOW_SIZE, WINDOW_SIZE, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels.data());
+        advanceAnimation();
+        glutSwapBuffers();
+        return frame;
+    }
+
+    // Probes well inside the regions of the lower-left half, where the light does not reach.
+    static void expectScene(const Frame& frame, Rgb earth, Rgb background) {
+        const double earthEdge = discRadius(EARTH_RADIUS, 10.0);
+        const double haloEdge = discRadius(HALO_RADIUS, 10.0);
+        const int inside = static_cast<int>(earthEdge - 6);
+        const int rim = static_cast<int>((earthEdge + haloEdge) / 2);
+        const int outside = static_cast<int>(haloEdge + 6);
+        const int diagonal = static_cast<int>(0.6 * earthEdge / std::sqrt(2.0));
+        EXPECT_TRUE(near(frame, CENTRE - diagonal, CENTRE - diagonal, earth + UNLIT_HALO));
+        EXPECT_TRUE(near(frame, CENTRE - inside, CENTRE, earth + UNLIT_HALO));
+        EXPECT_TRUE(near(frame, CENTRE, CENTRE - inside, earth + UNLIT_HALO));
+        EXPECT_TRUE(near(frame, CENTRE - rim, CENTRE, UNLIT_HALO));
+        EXPECT_TRUE(near(frame, CENTRE - outside, CENTRE, background));
+        EXPECT_TRUE(near(frame, CENTRE, CENTRE - outside, background));
+        for (int corner : {10, WINDOW_SIZE - 10}) {
+            EXPECT_TRUE(near(frame, corner, corner, background));
+            EXPECT_TRUE(near(frame, corner, WINDOW_SIZE - corner, background));
+        }
+    }
+
+    std::string folder;
+};
+
+#endif

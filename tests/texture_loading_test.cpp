@@ -1,0 +1,265 @@
+// The caching loader against the one that reads everything every frame: the same pictures and
+// messages frame by frame whatever happens to the files, and no reading or uploading for files
+// that did not change.
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_stamp.h"
+#include "reference_loader.h"
+#include "renderer.h"
+#include "scene_frames.h"
+#include "upload_counter.h"
+
+namespace {
+
+const char* const IMAGE_FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
+constexpr int PATTERN_SIZE = 16;
+
+// A 16 × 16 image unlike any other version's, so a stale texture shows.
+std::string patternImage(int version) {
+    std::string bytes =
+        "P6\n" + std::to_string(PATTERN_SIZE) + " " + std::to_string(PATTERN_SIZE) + "\n255\n";
+    for (int row = 0; row < PATTERN_SIZE; ++row) {
+        for (int column = 0; column < PATTERN_SIZE; ++column) {
+            bytes += static_cast<char>((column * 16 + version * 53) & 0xFF);
+            bytes += static_cast<char>((row * 16 + version * 97) & 0xFF);
+            bytes += static_cast<char>(((column ^ row) * 13 + version * 31) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+void writeFile(const char* path, const std::string& bytes, const char* mode = "wb") {
+    std::FILE* file = std::fopen(path, mode);
+    ASSERT_NE(file, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The ways a file changes under a running program, each at the given frame.
+struct Change {
+    int frame;
+    std::function<void(const char* path)> apply;
+};
+
+Change missingFromStart() {
+    return {0, [](const char* path) { std::remove(path); }};
+}
+Change unreadableFromStart() {
+    return {0, [](const char* path) { writeFile(path, "P3\n16 16\n255\n"); }};
+}
+// Opened for update: the same inode and the same size, new pixels.
+Change rewrittenInPlace(int frame, int version) {
+    return {frame, [version](const char* path) { writeFile(path, patternImage(version), "r+b"); }};
+}
+Change savedByRename(int frame, int version) {
+    return {frame, [version](const char* path) {
+                const std::string temporary = std::string(path) + ".new";
+                writeFile(temporary.c_str(), patternImage(version));
+                ASSERT_EQ(std::rename(temporary.c_str(), path), 0);
+            }};
+}
+// An older file of the same size put in its place with its modification time kept, by cp -p.
+Change copiedFromAnOlderFile(int frame, int version) {
+    return {frame, [version](const char* path) {
+                const std::string older = std::string(path) + ".old";
+                writeFile(older.c_str(), patternImage(version));
+                run("touch -d '2020-01-01 12:00' " + older + " && cp -p " + older + " " + path);
+            }};
+}
+Change deleted(int frame) {
+    return {frame, [](const char* path) { std::remove(path); }};
+}
+Change restored(int frame, int version) {
+    return {frame, [version](const char* path) { writeFile(path, patternImage(version)); }};
+}
+// A writer midway: the header and half the rows, then the rest.
+Change writtenHalf(int frame, int version) {
+    return {frame, [version](const char* path) {
+                const std::string bytes = patternImage(version);
+                writeFile(path, bytes.substr(0, bytes.size() / 2));
+            }};
+}
+Change completed(int frame, int version) {
+    return {frame, [version](const char* path) {
+                const std::string bytes = patternImage(version);
+                writeFile(path, bytes.substr(bytes.size() / 2), "ab");
+            }};
+}
+
+struct LoadingCase {
+    std::string name;
+    // What happens to each of the three files, in IMAGE_FILES order.
+    std::vector<Change> changes[3];
+};
+
+void PrintTo(const LoadingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr int FRAMES = 7;
+
+std::vector<LoadingCase> loadingCases() {
+    std::vector<LoadingCase> cases = {
+        {"Unchanged", {}},
+        {"AllMissing", {{missingFromStart()}, {missingFromStart()}, {missingFromStart()}}}};
+    const char* const layers[] = {"Earth", "Space", "Stars"};
+    const struct {
+        const char* name;
+        std::vector<Change> changes;
+    } histories[] = {
+        {"Missing", {missingFromStart()}},
+        {"Unreadable", {unreadableFromStart()}},
+        {"RewrittenInPlace", {rewrittenInPlace(2, 10), rewrittenInPlace(3, 11)}},
+        {"SavedByRename", {savedByRename(2, 10)}},
+        {"CopiedFromAnOlderFile", {copiedFromAnOlderFile(2, 10)}},
+        {"DeletedThenRestored", {deleted(2), restored(4, 10)}},
+        {"WrittenHalfThenCompleted", {writtenHalf(2, 10), completed(4, 10)}},
+    };
+    for (int layer = 0; layer < 3; ++layer) {
+        for (const auto& history : histories) {
+            LoadingCase c{std::string(layers[layer]) + history.name, {}};
+            c.changes[layer] = history.changes;
+            cases.push_back(c);
+        }
+    }
+    // Two layers failing at once fall back two steps.
+    cases.push_back({"EarthAndStarsMissing", {{missingFromStart()}, {}, {missingFromStart()}}});
+    cases.push_back({"SpaceAndStarsMissing", {{}, {missingFromStart()}, {missingFromStart()}}});
+    return cases;
+}
+
+struct RecordedFrame {
+    Frame frame;
+    std::string errors;
+};
+
+class SameFramesAsReadingEveryTime : public SceneFrames,
+                                     public ::testing::WithParamInterface<LoadingCase> {
+  protected:
+    static std::vector<RecordedFrame> record(const LoadingCase& c, TextureLoader load) {
+        for (const char* file : IMAGE_FILES) std::remove(file);
+        startAfresh();
+        for (int i = 0; i < 3; ++i) writeFile(IMAGE_FILES[i], patternImage(i + 1));
+        std::vector<RecordedFrame> frames;
+        for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
+            for (int i = 0; i < 3; ++i) {
+                for (const Change& change : c.changes[i]) {
+                    if (change.frame == frameNumber) change.apply(IMAGE_FILES[i]);
+                }
+            }
+            ::testing::internal::CaptureStderr();
+            Frame frame = nextFrame(load);
+            frames.push_back({std::move(frame), ::testing::internal::GetCapturedStderr()});
+        }
+        return frames;
+    }
+};
+
+::testing::AssertionResult samePixels(const Frame& expected, const Frame& actual) {
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (expected.pixels[i] != actual.pixels[i] && differing++ == 0) first = i;
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const auto pixel = static_cast<int>(first / 3);
+    return ::testing::AssertionFailure()
+           << differing << " bytes differ; the first at (" << pixel % WINDOW_SIZE << ", "
+           << pixel / WINDOW_SIZE << ") is "
+           << describe(actual.at(pixel % WINDOW_SIZE, pixel / WINDOW_SIZE)) << " instead of "
+           << describe(expected.at(pixel % WINDOW_SIZE, pixel / WINDOW_SIZE));
+}
+
+TEST_P(SameFramesAsReadingEveryTime, FrameByFrame) {
+    const std::vector<RecordedFrame> expected = record(GetParam(), loadTextureEveryTime);
+    const std::vector<RecordedFrame> actual = record(GetParam(), loadTexture);
+    for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
+        SCOPED_TRACE("frame " + std::to_string(frameNumber));
+        EXPECT_TRUE(samePixels(expected[frameNumber].frame, actual[frameNumber].frame));
+        EXPECT_EQ(actual[frameNumber].errors, expected[frameNumber].errors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, SameFramesAsReadingEveryTime,
+                         ::testing::ValuesIn(loadingCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Waits until every write so far lies in an earlier tick of the file clock, so that a read now
+// can be trusted to see the files' final stamps.
+void letTheFileClockPass() {
+    std::int64_t latest = 0;
+    for (const char* file : IMAGE_FILES) {
+        const FileStamp stamp = stampFile(file);
+        latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
+    }
+    while (fileClockNs() <= latest) usleep(1000);
+}
+
+// Opens and reads of the image files, seen through inotify.
+class FileAccesses {
+  public:
+    explicit FileAccesses(const std::string& folder) : descriptor(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(descriptor, folder.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~FileAccesses() { close(descriptor); }
+    FileAccesses(const FileAccesses&) = delete;
+    FileAccesses& operator=(const FileAccesses&) = delete;
+
+    // The names of the files opened since the last call, once per open.
+    std::vector<std::string> opened() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = read(descriptor, buffer, sizeof buffer)) > 0) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                if ((event->mask & IN_OPEN) != 0 && event->len > 0) names.emplace_back(event->name);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+  private:
+    int descriptor;
+};
+
+class UnchangedFiles : public SceneFrames {};
+
+TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
+    FileAccesses accesses(folder);
+    letTheFileClockPass();
+    nextFrame();
+    EXPECT_EQ(accesses.opened().size(), 3U) << "each file read once";
+
+    const long uploadsBefore = textureImageCalls();
+    for (int frameNumber = 0; frameNumber < 50; ++frameNumber) nextFrame();
+    EXPECT_EQ(textureImageCalls(), uploadsBefore);
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>{});
+
+    // A changed file costs its own read and its own mipmap chain (8, 4, 2, 1), nothing more.
+    writeSolidImage("urspace.ppm", {50, 60, 70});
+    letTheFileClockPass();
+    nextFrame();
+    EXPECT_EQ(textureImageCalls(), uploadsBefore + 4);
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>{"urspace.ppm"});
+}
+
+}  // namespace
