@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool
-build build/test RelWithDebInfo -DBUILD_TESTING=ON
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
+    libbenchmark-dev libstb-dev
+# The benchmarks are built too, so that they keep compiling; scripts/bench.sh runs them.
+build build/test RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_BENCHMARKS=ON
 
 if [ -z "${DISPLAY:-}" ]; then
     start_xvfb

@@ -222,7 +222,9 @@ class FileAccesses {
     FileAccesses(const FileAccesses&) = delete;
     FileAccesses& operator=(const FileAccesses&) = delete;
 
-    // The names of the files opened since the last call, once per open.
+    // The names of the files opened since the last call, once per open. Not const: reading
+    // consumes the events.
+    // NOLINTNEXTLINE(readability-make-member-function-const)
     std::vector<std::string> opened() {
         std::vector<std::string> names;
         alignas(inotify_event) char buffer[4096];

@@ -1,0 +1,212 @@
+// Milliseconds per frame, on whatever display DISPLAY names (the bench script starts Xvfb), for
+// three loaders at four image sizes: reading every file four times a frame, reading a file only
+// when it changed, and the floor, drawing with the textures already resident. Plus the caching
+// loader when one image changes every frame.
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_stamp.h"
+#include "median_table.h"
+#include "ppm.h"
+#include "reference_loader.h"
+#include "renderer.h"
+#include "scene_state.h"
+#include "window.h"
+
+namespace {
+
+const char* const IMAGE_FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
+const char* const CHANGING_FILE = "urspace.ppm";
+const long SIZES[] = {256, 512, 1024, 2048};
+
+std::string imageBytes(long size, int version) {
+    std::string bytes = "P6\n" + std::to_string(size) + " " + std::to_string(size) + "\n255\n";
+    const std::size_t header = bytes.size();
+    bytes.resize(header + static_cast<std::size_t>(size * size * 3));
+    unsigned state = 2463534242U + static_cast<unsigned>(version);
+    for (std::size_t i = header; i < bytes.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+// Overwrites the file in place, the way an editor that saves without renaming does.
+void writeInPlace(const char* path, const std::string& bytes) {
+    const int file = open(path, O_WRONLY | O_CREAT, 0644);
+    if (file < 0 ||
+        pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        std::perror(path);
+        std::exit(1);
+    }
+    close(file);
+}
+
+void writeImages(long size) {
+    for (int i = 0; i < 3; ++i) {
+        std::remove(IMAGE_FILES[i]);
+        writeInPlace(IMAGE_FILES[i], imageBytes(size, i));
+    }
+}
+
+void startAfresh() {
+    releaseTextures();
+    releaseEveryTimeTextures();
+    sceneState = SceneState{};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    initScene();
+}
+
+void frame(TextureLoader load) {
+    drawFrameWith(load);
+    advanceAnimation();
+    glutSwapBuffers();
+    glFinish();
+}
+
+// Lets the files' stamps fall into the past, so the caching loader can trust its next reads.
+void letTheFileClockPass() {
+    std::int64_t latest = 0;
+    for (const char* file : IMAGE_FILES) {
+        const FileStamp stamp = stampFile(file);
+        latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
+    }
+    while (fileClockNs() <= latest) usleep(1000);
+}
+
+// The floor: each file's image uploaded once beforehand; a load only binds it.
+GLuint residentTextures[3];
+GLuint lastResident = 0;
+
+void uploadResidentTextures() {
+    glGenTextures(3, residentTextures);
+    for (int i = 0; i < 3; ++i) {
+        int width = 0;
+        int height = 0;
+        const PixelBuffer pixels = readPpm(IMAGE_FILES[i], &width, &height);
+        glBindTexture(GL_TEXTURE_2D, residentTextures[i]);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
+    }
+}
+
+GLuint bindResident(const char* path) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::string(path) == IMAGE_FILES[i]) lastResident = residentTextures[i];
+    }
+    glBindTexture(GL_TEXTURE_2D, lastResident);
+    return lastResident;
+}
+
+void everyTime(benchmark::State& state) {
+    writeImages(state.range(0));
+    startAfresh();
+    while (state.KeepRunning()) frame(loadTextureEveryTime);
+}
+
+void caching(benchmark::State& state) {
+    writeImages(state.range(0));
+    startAfresh();
+    letTheFileClockPass();
+    frame(loadTexture);
+    while (state.KeepRunning()) frame(loadTexture);
+}
+
+void resident(benchmark::State& state) {
+    writeImages(state.range(0));
+    startAfresh();
+    uploadResidentTextures();
+    frame(bindResident);
+    while (state.KeepRunning()) frame(bindResident);
+    glDeleteTextures(3, residentTextures);
+}
+
+void cachingOneChanging(benchmark::State& state) {
+    writeImages(state.range(0));
+    const std::string versions[] = {imageBytes(state.range(0), 7), imageBytes(state.range(0), 8)};
+    startAfresh();
+    frame(loadTexture);
+    int version = 0;
+    while (state.KeepRunning()) {
+        state.PauseTiming();
+        writeInPlace(CHANGING_FILE, versions[version]);
+        version = 1 - version;
+        state.ResumeTiming();
+        frame(loadTexture);
+    }
+}
+
+void printRatios(const MedianTable& table) {
+    std::printf("\nMilliseconds per frame (medians), 800 x 800, three images of the size given\n");
+    printRow({"size", "every time", "caching", "floor", "caching/", "every time/", "one changes",
+              "one changes/"});
+    printRow({"", "", "", "", "floor", "caching", "", "every time"});
+    for (const long size : SIZES) {
+        const double everyTimeMs = table.milliseconds("frame/every_time", size);
+        const double cachingMs = table.milliseconds("frame/caching", size);
+        const double floorMs = table.milliseconds("frame/resident", size);
+        const double changingMs = table.milliseconds("frame/caching_one_changing", size);
+        if (everyTimeMs == 0 || cachingMs == 0 || floorMs == 0 || changingMs == 0) continue;
+        printRow({std::to_string(size), fixed(everyTimeMs, 2), fixed(cachingMs, 2),
+                  fixed(floorMs, 2), fixed(cachingMs / floorMs, 3),
+                  fixed(everyTimeMs / cachingMs, 2), fixed(changingMs, 2),
+                  fixed(changingMs / everyTimeMs, 3)});
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<char*> arguments = withInterleaving(argc, argv);
+    int argumentCount = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&argumentCount, const_cast<char**>(arguments.data()));
+    static char name[] = "frame_bench";
+    static char* glutArgv[] = {name, nullptr};
+    int glutArgc = 1;
+    createSceneWindow(&glutArgc, glutArgv);
+    glutDisplayFunc([] {});
+    glutMainLoopEvent();
+
+    char pattern[] = "/tmp/frame_bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+        std::perror("frame_bench");
+        return 1;
+    }
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } loaders[] = {{"frame/every_time", everyTime},
+                   {"frame/caching", caching},
+                   {"frame/resident", resident},
+                   {"frame/caching_one_changing", cachingOneChanging}};
+    for (const long size : SIZES) {
+        for (const auto& loader : loaders) {
+            benchmark::RegisterBenchmark(loader.name, loader.run)
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    MedianTable table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    printRatios(table);
+    benchmark::Shutdown();
+
+    std::filesystem::remove_all(pattern);
+    return 0;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need, builds them in Release and runs them: the image reader on its
+# own, then whole frames on a virtual display (or on DISPLAY when there is one). Extra arguments go
+# to both programs (Google Benchmark flags, such as --benchmark_filter=512).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev libstb-dev
+build build/bench Release -DBUILD_TESTING=OFF -DGEOCENTRIC_BENCHMARKS=ON
+
+if [ -z "${DISPLAY:-}" ]; then
+    start_xvfb
+    trap stop_xvfb EXIT
+fi
+build/bench/bench/reader_bench "$@"
+build/bench/bench/frame_bench "$@"
