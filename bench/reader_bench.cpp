@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Repetitions(9)
+                ->Repetitions(15)
                 ->ReportAggregatesOnly(true);
         }
     }
