@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Repetitions(5)
+                ->MinTime(1.0)
+                ->Repetitions(9)
                 ->ReportAggregatesOnly(true);
         }
     }
