@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "file_stamp.h"
+#include "fresh_scene.h"
 #include "median_table.h"
 #include "ppm.h"
 #include "reference_loader.h"
 #include "renderer.h"
-#include "scene_state.h"
 #include "window.h"
 
 namespace {
@@ -62,30 +61,11 @@ void writeImages(long size) {
     }
 }
 
-void startAfresh() {
-    releaseTextures();
-    releaseEveryTimeTextures();
-    sceneState = SceneState{};
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    initScene();
-}
-
 void frame(TextureLoader load) {
     drawFrameWith(load);
     advanceAnimation();
     glutSwapBuffers();
     glFinish();
-}
-
-// Lets the files' stamps fall into the past, so the caching loader can trust its next reads.
-void letTheFileClockPass() {
-    std::int64_t latest = 0;
-    for (const char* file : IMAGE_FILES) {
-        const FileStamp stamp = stampFile(file);
-        latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
-    }
-    while (fileClockNs() <= latest) usleep(1000);
 }
 
 // The floor: each file's image uploaded once beforehand; a load only binds it.
@@ -113,13 +93,13 @@ GLuint bindResident(const char* path) {
 
 void everyTime(benchmark::State& state) {
     writeImages(state.range(0));
-    startAfresh();
+    startSceneAfresh();
     while (state.KeepRunning()) frame(loadTextureEveryTime);
 }
 
 void caching(benchmark::State& state) {
     writeImages(state.range(0));
-    startAfresh();
+    startSceneAfresh();
     letTheFileClockPass();
     frame(loadTexture);
     while (state.KeepRunning()) frame(loadTexture);
@@ -127,7 +107,7 @@ void caching(benchmark::State& state) {
 
 void resident(benchmark::State& state) {
     writeImages(state.range(0));
-    startAfresh();
+    startSceneAfresh();
     uploadResidentTextures();
     frame(bindResident);
     while (state.KeepRunning()) frame(bindResident);
@@ -137,7 +117,7 @@ void resident(benchmark::State& state) {
 void cachingOneChanging(benchmark::State& state) {
     writeImages(state.range(0));
     const std::string versions[] = {imageBytes(state.range(0), 7), imageBytes(state.range(0), 8)};
-    startAfresh();
+    startSceneAfresh();
     frame(loadTexture);
     int version = 0;
     while (state.KeepRunning()) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "file_stamp.h"
+#include "fresh_scene.h"
 #include "reference_loader.h"
 #include "renderer.h"
 #include "scene_frames.h"
@@ -155,7 +155,7 @@ class SameFramesAsReadingEveryTime : public SceneFrames,
   protected:
     static std::vector<RecordedFrame> record(const LoadingCase& c, TextureLoader load) {
         for (const char* file : IMAGE_FILES) std::remove(file);
-        startAfresh();
+        startSceneAfresh();
         for (int i = 0; i < 3; ++i) writeFile(IMAGE_FILES[i], patternImage(i + 1));
         std::vector<RecordedFrame> frames;
         for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
@@ -200,17 +200,6 @@ TEST_P(SameFramesAsReadingEveryTime, FrameByFrame) {
 INSTANTIATE_TEST_SUITE_P(Histories, SameFramesAsReadingEveryTime,
                          ::testing::ValuesIn(loadingCases()),
                          [](const auto& info) { return info.param.name; });
-
-// Waits until every write so far lies in an earlier tick of the file clock, so that a read now
-// can be trusted to see the files' final stamps.
-void letTheFileClockPass() {
-    std::int64_t latest = 0;
-    for (const char* file : IMAGE_FILES) {
-        const FileStamp stamp = stampFile(file);
-        latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
-    }
-    while (fileClockNs() <= latest) usleep(1000);
-}
 
 // Opens and reads of the image files, seen through inotify.
 class FileAccesses {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_scene.h"
 #include "reference_loader.h"
 #include "renderer.h"
 #include "scene_state.h"
@@ -162,7 +163,7 @@ class SceneFrames : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         ASSERT_EQ(chdir(folder.c_str()), 0);
-        startAfresh();
+        startSceneAfresh();
         writeSolidImage("earth32.ppm", EARTH);
         writeSolidImage("urspace.ppm", SPACE);
         writeSolidImage("stars512r.ppm", STARS);
@@ -171,17 +172,6 @@ class SceneFrames : public ::testing::Test {
     void TearDown() override {
         ASSERT_EQ(chdir("/"), 0);
         std::filesystem::remove_all(folder);
-    }
-
-    // As in a new process: no textures, initial state, set-up done.
-    static void startAfresh() {
-        releaseTextures();
-        releaseEveryTimeTextures();
-        sceneState = SceneState{};
-        // Set-up gives the light's position under the identity, as in a fresh context.
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        initScene();
     }
 
     // One frame as the display callback makes it, read back just before the swap.
