@@ -46,6 +46,8 @@ struct DecisionCase {
     ReadRecord last;
     FileStamp now;
     bool mustRead;
+    // Whether reading again would give what the last read gave.
+    bool unchanged;
 };
 
 void PrintTo(const DecisionCase& c, std::ostream* out) {
@@ -56,6 +58,7 @@ class Decision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(Decision, ReadsAgainOnlyWhenTheFileMayHaveChanged) {
     EXPECT_EQ(needsReading(GetParam().last, GetParam().now), GetParam().mustRead);
+    EXPECT_EQ(unchangedSince(GetParam().last, GetParam().now), GetParam().unchanged);
 }
 
 FileStamp wholeSeconds(FileStamp stamp) {
@@ -73,65 +76,75 @@ const FileStamp MISSING{};
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decision,
     ::testing::Values(
-        DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false},
-        DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true},
+        DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false, true},
+        DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true, false},
         DecisionCase{"OtherDevice", wholeReadLater(), changed([](FileStamp& s) { s.device++; }),
-                     true},
+                     true, false},
         // A save by rename: a new inode, all else alike.
-        DecisionCase{"OtherInode", wholeReadLater(), changed([](FileStamp& s) { s.inode++; }),
-                     true},
+        DecisionCase{"OtherInode", wholeReadLater(), changed([](FileStamp& s) { s.inode++; }), true,
+                     false},
         DecisionCase{"Truncated", wholeReadLater(), changed([](FileStamp& s) { s.size = 15; }),
-                     true},
+                     true, false},
         DecisionCase{"Modified", wholeReadLater(),
-                     changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }), true},
+                     changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }), true, false},
         // cp -p puts back an older modification time; only the status change moves.
         DecisionCase{"ModificationTimeRestored", wholeReadLater(),
-                     changed([](FileStamp& s) { s.changedNs += MS; }), true},
+                     changed([](FileStamp& s) { s.changedNs += MS; }), true, false},
         DecisionCase{"OnlyModificationTimeDiffers", wholeReadLater(),
-                     changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true},
-        DecisionCase{"Missing", wholeReadLater(), MISSING, true},
+                     changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true, false},
+        DecisionCase{"Missing", wholeReadLater(), MISSING, true, false},
         // Deleted (the load failed), then put back exactly as it was.
         DecisionCase{
             "Restored",
             recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
-            fileAsWritten(), true},
+            fileAsWritten(), true, false},
         // Read in the very tick it was written: a second write in that tick keeps the stamp.
         DecisionCase{"ReadInTheTickOfItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 123),
-                     fileAsWritten(), true},
+                     fileAsWritten(), true, false},
         DecisionCase{"StampAheadOfTheClock", wholeReadAt(fileAsWritten(), 1000 * SECOND),
-                     fileAsWritten(), true},
+                     fileAsWritten(), true, false},
         DecisionCase{"StatusChangeInTheTickOfTheRead",
                      wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
                                  fileAsWritten().changedNs + 5 * MS),
-                     changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true},
+                     changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true, false},
         DecisionCase{"ReadOneTickAfterItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 124),
-                     fileAsWritten(), false},
+                     fileAsWritten(), false, true},
         // File systems that keep whole seconds (FAT keeps two) stamp every write in that span
         // alike.
         DecisionCase{"WholeSecondStampReadOneSecondLater",
                      wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND),
-                     wholeSeconds(fileAsWritten()), true},
+                     wholeSeconds(fileAsWritten()), true, false},
         DecisionCase{"WholeSecondStampReadTwoSecondsLater",
                      wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND),
-                     wholeSeconds(fileAsWritten()), false},
-        DecisionCase{"TornRead",
+                     wholeSeconds(fileAsWritten()), false, true},
+        // Short of pixels: read again, since a writer may be at work, but while it stays as it was
+        // the read gives the same pixels.
+        DecisionCase{"ShortOfPixels",
                      recordRead(fileAsWritten(), fileAsWritten(),
                                 fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
-                     fileAsWritten(), true},
+                     fileAsWritten(), true, true},
+        DecisionCase{"ShortOfPixelsThenWrittenOn",
+                     recordRead(fileAsWritten(), fileAsWritten(),
+                                fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
+                     changed([](FileStamp& s) { s.size += 3; }), true, false},
+        DecisionCase{"ShortOfPixelsInTheTickOfItsStamp",
+                     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs,
+                                ReadOutcome::partial),
+                     fileAsWritten(), true, false},
         // Replaced by rename while it was read: what was read may be either file.
         DecisionCase{"ReplacedDuringTheRead",
                      recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
                                 fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
-                     fileAsWritten(), true},
+                     fileAsWritten(), true, false},
         // Appeared between the stat and the read.
         DecisionCase{"AppearedDuringTheRead",
                      recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND,
                                 ReadOutcome::whole),
-                     fileAsWritten(), true},
+                     fileAsWritten(), true, false},
         DecisionCase{"FailedRead",
                      recordRead(fileAsWritten(), fileAsWritten(),
                                 fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
-                     fileAsWritten(), true}),
+                     fileAsWritten(), true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real stat and clock: a file written now carries a stamp no later than the clock's next

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +212,38 @@ TEST_F(PpmFile, EveryFailedCallReportsAgain) {
     write(bytesOf("P3\n"));
     EXPECT_EQ(read().errors, path + ": Not a raw PPM file\n");
     EXPECT_EQ(read().errors, path + ": Not a raw PPM file\n");
+}
+
+// A few bytes claiming 20000 × 20000 pixels: the image comes back, zero past the bytes given,
+// without the reader writing its 1.2 GB of zeros (the test's address space could not hold them
+// twice over, and a short file is read again every frame).
+TEST_F(PpmFile, HugeClaimOverFewBytesCostsOnlyWhatArrived) {
+    write("P6\n20000 20000\n255\n" + TWO_PIXELS);
+    int width = 0;
+    int height = 0;
+    bool whole = true;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const PixelBuffer pixels = readPpm(path.c_str(), &width, &height, &whole);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(width, 20000);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(Bytes(pixels.get(), pixels.get() + 8), (TWO_PIXELS + Bytes{0, 0}));
+    EXPECT_EQ(pixels[20000UL * 20000 * 3 - 1], 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes of peak memory";
+}
+
+// A named pipe cannot seek: its pixels come through stdio.
+TEST_F(PpmFile, ReadsFromAPipe) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([this] { write("P6\n2 1\n255\n" + TWO_PIXELS); });
+    const Result result = read();
+    writer.join();
+    ASSERT_TRUE(result.read) << result.errors;
+    EXPECT_EQ(result.pixels, TWO_PIXELS);
+    EXPECT_TRUE(result.whole);
 }
 
 }  // namespace

@@ -253,4 +253,24 @@ TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
     EXPECT_EQ(accesses.opened(), std::vector<std::string>{"urspace.ppm"});
 }
 
+// A short file is read again every frame, in case a writer is still at it, but while it stays
+// as it was its texture is not built again: a header claiming a huge image over a few bytes
+// would otherwise cost a long upload every frame.
+TEST_F(UnchangedFiles, ShortFileIsReadAgainButNotRebuilt) {
+    const std::string whole = patternImage(5);
+    writeFile("urspace.ppm", whole.substr(0, whole.size() / 3));
+    letTheFileClockPass();
+    nextFrame();
+    FileAccesses accesses(folder);
+    const long uploadsBefore = textureImageCalls();
+    for (int frameNumber = 0; frameNumber < 5; ++frameNumber) nextFrame();
+    EXPECT_EQ(textureImageCalls(), uploadsBefore);
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>(5, "urspace.ppm")) << "read every frame";
+
+    writeFile("urspace.ppm", whole.substr(whole.size() / 3), "ab");
+    letTheFileClockPass();
+    nextFrame();
+    EXPECT_GT(textureImageCalls(), uploadsBefore) << "the rest of the pixels arrived";
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ppm.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -22,12 +25,25 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The header is read a character at a time through stdio, counting what it takes, so that the
+// pixels can then be read straight from where it ended.
+struct HeaderSource {
+    std::FILE* file;
+    long consumed = 0;
+
+    int next() {
+        const int c = std::getc(file);
+        if (c != EOF) ++consumed;
+        return c;
+    }
+};
+
 // Reads at most LINE_BUFFER_SIZE - 1 characters, stopping after a newline, as fgets would.
 // Returns how many characters arrived, or -1 when the file ended (or failed) before the first.
-int readLinePiece(std::FILE* file, char (&line)[LINE_BUFFER_SIZE]) {
+int readLinePiece(HeaderSource& source, char (&line)[LINE_BUFFER_SIZE]) {
     int length = 0;
     while (length < LINE_BUFFER_SIZE - 1) {
-        const int c = std::getc(file);
+        const int c = source.next();
         if (c == EOF) break;
         line[length++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -35,10 +51,10 @@ int readLinePiece(std::FILE* file, char (&line)[LINE_BUFFER_SIZE]) {
     return length == 0 ? -1 : length;
 }
 
-void skipRestOfLine(std::FILE* file) {
+void skipRestOfLine(HeaderSource& source) {
     int c = 0;
     do {
-        c = std::getc(file);
+        c = source.next();
     } while (c != EOF && c != '\n');
 }
 
@@ -95,10 +111,44 @@ std::vector<unsigned char> makeScaleTable(long long maxValue, std::size_t entrie
     return table;
 }
 
+// Reads pixel bytes from where the header ended. pread goes from the page cache straight into
+// the buffer, past stdio's; a pipe cannot seek, so it is read through stdio, where it stands.
+class PixelSource {
+  public:
+    PixelSource(std::FILE* file, long offset) : file(file), offset(offset) {}
+
+    // Returns how many of `count` bytes arrived before the end of the file (or an error).
+    std::size_t read(unsigned char* bytes, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count && !throughStdio) {
+            const ssize_t got = pread(fileno(file), bytes + done, count - done, offset);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == ESPIPE) throughStdio = true;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+            offset += got;
+        }
+        if (throughStdio) done += std::fread(bytes + done, 1, count - done, file);
+        return done;
+    }
+
+    // Whether fewer than `bytes` bytes are left, as far as the file's size tells.
+    [[nodiscard]] bool holdsLessThan(std::size_t bytes) const {
+        struct stat status {};
+        if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+        return status.st_size < offset || static_cast<std::size_t>(status.st_size - offset) < bytes;
+    }
+
+  private:
+    std::FILE* file;
+    off_t offset;
+    bool throughStdio = false;
+};
+
 // One byte per sample. Returns how many samples arrived.
-std::size_t readByteSamples(std::FILE* file, unsigned char* pixels, std::size_t count,
+std::size_t readByteSamples(PixelSource& source, unsigned char* pixels, std::size_t count,
                             long long maxValue) {
-    const std::size_t arrived = std::fread(pixels, 1, count, file);
+    const std::size_t arrived = source.read(pixels, count);
     if (maxValue != 255) {
         const std::vector<unsigned char> scale = makeScaleTable(maxValue, 256);
         for (std::size_t i = 0; i < arrived; ++i) pixels[i] = scale[pixels[i]];
@@ -108,7 +158,7 @@ std::size_t readByteSamples(std::FILE* file, unsigned char* pixels, std::size_t 
 
 // Two bytes per sample, most significant first. Read in chunks so a 16-bit file needs no second
 // buffer of its whole size. Returns how many whole samples arrived.
-std::size_t readWordSamples(std::FILE* file, unsigned char* pixels, std::size_t count,
+std::size_t readWordSamples(PixelSource& source, unsigned char* pixels, std::size_t count,
                             long long maxValue) {
     const std::vector<unsigned char> scale = makeScaleTable(maxValue, 65536);
     constexpr std::size_t CHUNK_SAMPLES = 16384;
@@ -116,7 +166,7 @@ std::size_t readWordSamples(std::FILE* file, unsigned char* pixels, std::size_t 
     std::size_t done = 0;
     while (done < count) {
         const std::size_t want = count - done < CHUNK_SAMPLES ? count - done : CHUNK_SAMPLES;
-        const std::size_t samples = std::fread(chunk, 1, 2 * want, file) / 2;
+        const std::size_t samples = source.read(chunk, 2 * want) / 2;
         for (std::size_t i = 0; i < samples; ++i) {
             pixels[done + i] = scale[(static_cast<unsigned>(chunk[2 * i]) << 8) | chunk[2 * i + 1]];
         }
@@ -135,37 +185,38 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
         return nullptr;
     }
 
+    HeaderSource header{file.get()};
     char line[LINE_BUFFER_SIZE];
-    int length = readLinePiece(file.get(), line);
+    int length = readLinePiece(header, line);
     if (length < 2 || line[0] != 'P' || line[1] != '6') {
         reportNotRawPpm(path);
         return nullptr;
     }
 
     // width, height, maximum sample value
-    long long header[3] = {0, 0, 0};
+    long long numbers[3] = {0, 0, 0};
     int headerCount = 0;
     // Numbers on the magic line itself ("P6 512 512 255") count like those on any header line.
     if (length > 2 && isSpace(line[2])) {
-        headerCount += scanHeaderNumbers(line + 2, line + length, header, 3);
+        headerCount += scanHeaderNumbers(line + 2, line + length, numbers, 3);
     }
     while (headerCount < 3) {
-        length = readLinePiece(file.get(), line);
+        length = readLinePiece(header, line);
         if (length < 0) {
             reportNotRawPpm(path);
             return nullptr;
         }
         if (line[0] == '#') {
-            if (line[length - 1] != '\n') skipRestOfLine(file.get());
+            if (line[length - 1] != '\n') skipRestOfLine(header);
             continue;
         }
         headerCount +=
-            scanHeaderNumbers(line, line + length, header + headerCount, 3 - headerCount);
+            scanHeaderNumbers(line, line + length, numbers + headerCount, 3 - headerCount);
     }
 
-    const long long imageWidth = header[0];
-    const long long imageHeight = header[1];
-    const long long maxValue = header[2];
+    const long long imageWidth = numbers[0];
+    const long long imageHeight = numbers[1];
+    const long long maxValue = numbers[2];
     if (!inRange(imageWidth, 1, INT_MAX) || !inRange(imageHeight, 1, INT_MAX) ||
         !inRange(maxValue, 1, MAX_SAMPLE_VALUE) || imageWidth * imageHeight > INT_MAX / 3) {
         reportNotRawPpm(path);
@@ -173,16 +224,23 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
     }
 
     const auto sampleCount = static_cast<std::size_t>(imageWidth * imageHeight * 3);
-    PixelBuffer pixels(static_cast<unsigned char*>(std::malloc(sampleCount)));
+    const std::size_t bytesPerSample = maxValue > 255 ? 2 : 1;
+    // A file too short for its header (a few bytes claiming a huge image, or one still being
+    // written) gets memory that is zero already, so the missing part costs nothing until it is
+    // looked at; a whole one needs no clearing.
+    PixelSource source(file.get(), header.consumed);
+    const bool isShort = source.holdsLessThan(sampleCount * bytesPerSample);
+    PixelBuffer pixels(static_cast<unsigned char*>(isShort ? std::calloc(sampleCount, 1)
+                                                           : std::malloc(sampleCount)));
     if (!pixels) {
         reportSystemError(path, errno);
         return nullptr;
     }
 
-    const std::size_t arrived =
-        maxValue > 255 ? readWordSamples(file.get(), pixels.get(), sampleCount, maxValue)
-                       : readByteSamples(file.get(), pixels.get(), sampleCount, maxValue);
-    std::memset(pixels.get() + arrived, 0, sampleCount - arrived);
+    const std::size_t arrived = bytesPerSample == 2
+                                    ? readWordSamples(source, pixels.get(), sampleCount, maxValue)
+                                    : readByteSamples(source, pixels.get(), sampleCount, maxValue);
+    if (!isShort) std::memset(pixels.get() + arrived, 0, sampleCount - arrived);
 
     *width = static_cast<int>(imageWidth);
     *height = static_cast<int>(imageHeight);

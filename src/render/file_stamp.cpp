@@ -32,19 +32,24 @@ bool operator!=(const FileStamp& a, const FileStamp& b) {
     return !(a == b);
 }
 
-bool needsReading(const ReadRecord& last, const FileStamp& now) {
-    return !last.complete || !now.found || now != last.stamp ||
-           !stampedBefore(last.stamp.modifiedNs, last.startedNs) ||
-           !stampedBefore(last.stamp.changedNs, last.startedNs);
-}
-
 ReadRecord recordRead(const FileStamp& before, const FileStamp& after, std::int64_t startedNs,
                       ReadOutcome outcome) {
     ReadRecord record;
-    record.complete = outcome == ReadOutcome::whole && before.found && before == after;
+    record.outcome = outcome;
+    record.steady = before.found && before == after;
     record.stamp = before;
     record.startedNs = startedNs;
     return record;
+}
+
+bool unchangedSince(const ReadRecord& last, const FileStamp& now) {
+    return last.outcome != ReadOutcome::failed && last.steady && now == last.stamp &&
+           stampedBefore(last.stamp.modifiedNs, last.startedNs) &&
+           stampedBefore(last.stamp.changedNs, last.startedNs);
+}
+
+bool needsReading(const ReadRecord& last, const FileStamp& now) {
+    return last.outcome != ReadOutcome::whole || !unchangedSince(last, now);
 }
 
 FileStamp stampFile(const char* path) {

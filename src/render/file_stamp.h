@@ -17,31 +17,34 @@ struct FileStamp {
 bool operator==(const FileStamp& a, const FileStamp& b);
 bool operator!=(const FileStamp& a, const FileStamp& b);
 
-// The last read of an image file.
-struct ReadRecord {
-    // The read found every pixel of a file that did not change while it was read.
-    bool complete = false;
-    FileStamp stamp;             // the file as it was when the read began
-    std::int64_t startedNs = 0;  // the file-system clock when the read began
-};
-
-// Whether a file must be read again, given its last read and how it looks now. It need not when
-// that read was complete, the file is unchanged, and its timestamps were already in the past when
-// the read began: a file stamped in the very tick of its read may change again without getting a
-// new stamp.
-bool needsReading(const ReadRecord& last, const FileStamp& now);
-
 enum class ReadOutcome {
     failed,   // no image: missing, unreadable, not a raw PPM
     partial,  // an image, but fewer pixel bytes than its header promised: a writer still at work
     whole,
 };
 
+// The last read of an image file.
+struct ReadRecord {
+    ReadOutcome outcome = ReadOutcome::failed;
+    bool steady = false;         // the file looked the same before and after the read
+    FileStamp stamp;             // the file as it was when the read began
+    std::int64_t startedNs = 0;  // the file-system clock when the read began
+};
+
 // What a read taught: the file before and after the read, the clock when it began, and what the
-// read got. Only a whole image of a file that looked the same before and after counts as
-// complete, so a file caught mid-write is read again.
+// read got.
 ReadRecord recordRead(const FileStamp& before, const FileStamp& after, std::int64_t startedNs,
                       ReadOutcome outcome);
+
+// Whether the file is still what that read saw: it got an image, the file did not change while it
+// was read, its timestamps were already in the past when the read began (a file stamped in the
+// very tick of its read may change again without a new stamp), and they are the same now.
+bool unchangedSince(const ReadRecord& last, const FileStamp& now);
+
+// Whether a file must be read again: unless its last read was whole and it is unchanged since. A
+// file caught mid-write, or short of pixels, is always read again, so a half-written file never
+// sticks.
+bool needsReading(const ReadRecord& last, const FileStamp& now);
 
 // stat of the path; not found when stat fails.
 FileStamp stampFile(const char* path);

@@ -66,6 +66,7 @@ ImageTexture& imageTextureFor(const char* path) {
 // Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
 // fails.
 bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
+    const ReadRecord previous = image.lastRead;
     const std::int64_t startedNs = fileClockNs();
     int width = 0;
     int height = 0;
@@ -79,6 +80,9 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
                                         : ReadOutcome::partial;
     image.lastRead = recordRead(before, stampFile(image.path.c_str()), startedNs, outcome);
     if (!pixels) return false;
+    // A short file read again unchanged gives the pixels its texture holds already; building
+    // them again would cost every frame what a huge header over a few bytes costs once.
+    if (unchangedSince(previous, before) && image.lastRead.steady) return true;
     if (image.name == 0) glGenTextures(1, &image.name);
     glBindTexture(GL_TEXTURE_2D, image.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
