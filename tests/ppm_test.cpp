@@ -28,6 +28,13 @@ Bytes operator+(const std::string& a, const Bytes& b) {
     return bytesOf(a) + b;
 }
 
+// AddressSanitizer keeps shadow memory beside every allocation and needs a vast address space.
+#ifdef GEOCENTRIC_SANITIZED
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Six distinct bytes: two pixels of RGB.
 const Bytes TWO_PIXELS = {10, 20, 30, 200, 210, 220};
 
@@ -46,7 +53,9 @@ class PpmFile : public ::testing::Test {
     void write(const Bytes& bytes) const {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        if (!bytes.empty()) {
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        }
         std::fclose(file);
     }
     // Reads the file, returning the pixels and what the reader wrote to standard error.
@@ -203,6 +212,7 @@ TEST_F(PpmFile, MissingFileReportsTheSystemError) {
 }
 
 TEST_F(PpmFile, FailedAllocationReportsTheSystemError) {
+    if (SANITIZED) GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room";
     write(bytesOf("P6\n20000 20000\n255\n"));  // 1.2 GB of pixels
     EXPECT_EXIT(readWithLittleMemory(path), ::testing::ExitedWithCode(0),
                 path + ": Cannot allocate memory\n");
@@ -232,7 +242,9 @@ TEST_F(PpmFile, HugeClaimOverFewBytesCostsOnlyWhatArrived) {
     EXPECT_FALSE(whole);
     EXPECT_EQ(Bytes(pixels.get(), pixels.get() + 8), (TWO_PIXELS + Bytes{0, 0}));
     EXPECT_EQ(pixels[20000UL * 20000 * 3 - 1], 0);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes of peak memory";
+    if (!SANITIZED) {
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes of peak memory";
+    }
 }
 
 // A named pipe cannot seek: its pixels come through stdio.

@@ -153,6 +153,7 @@ class SceneFrames : public ::testing::Test {
         static char* argv[] = {name, nullptr};
         int argc = 1;
         createSceneWindow(&argc, argv);
+        keepGraphicsDriverLoaded();
         // Map the window without letting GLUT draw frames of its own.
         glutDisplayFunc([] {});
         glutMainLoopEvent();
