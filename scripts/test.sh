@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev clang libclang-rt-14-dev
+    libbenchmark-dev libstb-dev clang libclang-rt-14-dev netpbm imagemagick
 # The benchmarks are built too, so that they keep compiling; scripts/bench.sh runs them.
 build build/test RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_BENCHMARKS=ON
 
