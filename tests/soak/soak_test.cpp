@@ -1,0 +1,467 @@
+// The real program for thousands of frames while its three files are replaced, truncated,
+// deleted, restored, rewritten and broken under it. It must stay alive with its frames advancing,
+// write only the reader's two kinds of message, show the fallback pictures, keep its memory and
+// its open files level, and end showing the final files.
+//
+// Run by soak_test.sh on a display of its own, with the program preloaded with the frame counter.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Rgb = std::array<double, 3>;
+const char* const FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
+constexpr int EARTH = 0;
+constexpr int SPACE = 1;
+constexpr int STARS = 2;
+constexpr int IMAGE_SIZE = 64;
+constexpr int WINDOW_SIZE = 800;
+const char* const TITLE = "Maybe we -are- the center of the universe,,,";
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
+}
+
+// ---- The files --------------------------------------------------------------------------------
+
+std::string solidImage(Rgb colour, bool sixteenBit) {
+    std::string bytes = "P6\n" + std::to_string(IMAGE_SIZE) + " " + std::to_string(IMAGE_SIZE) +
+                        (sixteenBit ? "\n65535\n" : "\n255\n");
+    for (int pixel = 0; pixel < IMAGE_SIZE * IMAGE_SIZE; ++pixel) {
+        for (double channel : colour) {
+            const int value = static_cast<int>(channel);
+            if (sixteenBit) bytes += static_cast<char>(value);  // value * 257: high byte, low byte
+            bytes += static_cast<char>(value);
+        }
+    }
+    return bytes;
+}
+
+void removeEntry(const char* path) {
+    chmod(path, 0600);
+    std::filesystem::remove_all(path);
+}
+
+void writeInPlace(const char* path, const std::string& bytes) {
+    if (std::filesystem::is_directory(path)) removeEntry(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void writeByRename(const char* path, const std::string& bytes) {
+    const std::string temporary = std::string(path) + ".saving";
+    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
+    if (std::filesystem::is_directory(path)) removeEntry(path);
+    std::rename(temporary.c_str(), path);
+}
+
+// What a file holds as far as the picture goes: an image of one colour, or nothing readable.
+struct FileState {
+    std::optional<Rgb> colour;
+};
+
+struct Change {
+    std::string name;
+    std::function<void(const char* path, Rgb colour)> apply;
+    bool readable;
+};
+
+std::vector<Change> changes() {
+    const auto broken = [](const char* name, std::string bytes) {
+        return Change{name, [bytes](const char* path, Rgb) { writeInPlace(path, bytes); }, false};
+    };
+    std::vector<Change> list = {
+        {"rewritten in place, 8-bit",
+         [](const char* path, Rgb c) { writeInPlace(path, solidImage(c, false)); }, true},
+        {"saved by rename, 16-bit",
+         [](const char* path, Rgb c) { writeByRename(path, solidImage(c, true)); }, true},
+        {"deleted", [](const char* path, Rgb) { removeEntry(path); }, false},
+        {"restored by rename, 8-bit",
+         [](const char* path, Rgb c) { writeByRename(path, solidImage(c, false)); }, true},
+        broken("empty", ""),
+        {"rewritten in place, 16-bit",
+         [](const char* path, Rgb c) { writeInPlace(path, solidImage(c, true)); }, true},
+        broken("an ASCII P3 file", "P3\n2 1\n255\n1 2 3 4 5 6\n"),
+        {"raster one byte short",
+         [](const char* path, Rgb c) {
+             const std::string bytes = solidImage(c, false);
+             writeInPlace(path, bytes.substr(0, bytes.size() - 1));
+         },
+         true},
+        broken("a cut-off header", "P6\n64 "),
+        {"truncated to nothing",
+         [](const char* path, Rgb) {
+             if (truncate(path, 0) != 0) writeInPlace(path, "");
+         },
+         false},
+        broken("zero width", "P6\n0 64\n255\n"),
+        {"saved by rename, 8-bit",
+         [](const char* path, Rgb c) { writeByRename(path, solidImage(c, false)); }, true},
+        broken("negative height", "P6\n64 -64\n255\n"),
+        broken("a size beyond int", "P6\n99999999999 99999999999\n255\n"),
+        broken("maximum value 0", "P6\n64 64\n0\n" + std::string(64 * 64 * 3, '\x10')),
+        broken("maximum value 70000", "P6\n64 64\n70000\n" + std::string(64 * 64 * 6, '\x10')),
+        {"a directory of that name",
+         [](const char* path, Rgb) {
+             removeEntry(path);
+             mkdir(path, 0700);
+         },
+         false},
+    };
+    if (geteuid() != 0) {
+        list.push_back({"no read permission",
+                        [](const char* path, Rgb c) {
+                            writeInPlace(path, solidImage(c, false));
+                            chmod(path, 0);
+                        },
+                        false});
+    }
+    return list;
+}
+
+// ---- The picture the files should give -------------------------------------------------------
+
+Rgb squared(Rgb c) {
+    return {c[0] * c[0] / 255, c[1] * c[1] / 255, c[2] * c[2] / 255};
+}
+Rgb operator+(Rgb a, Rgb b) {
+    return {std::fmin(a[0] + b[0], 255), std::fmin(a[1] + b[1], 255), std::fmin(a[2] + b[2], 255)};
+}
+const Rgb WHITE = {255, 255, 255};
+
+// A layer without a texture is drawn plain white.
+struct Picture {
+    Rgb earthTexel;
+    Rgb background;  // backdrop and box added, outside the globe
+};
+
+// Each layer shows its own file when it can be read, and otherwise the image loaded last: the
+// files load in the order earth, space, stars, frame after frame. `lastLoaded` carries over.
+Picture expectedPicture(const FileState (&files)[3], std::optional<Rgb>& lastLoaded) {
+    Picture picture{};
+    for (int frame = 0; frame < 2; ++frame) {
+        if (files[EARTH].colour) lastLoaded = files[EARTH].colour;
+        const Rgb earth = lastLoaded.value_or(WHITE);
+        if (files[SPACE].colour) lastLoaded = files[SPACE].colour;
+        const Rgb backdrop = lastLoaded.value_or(WHITE);
+        if (files[STARS].colour) lastLoaded = files[STARS].colour;
+        const Rgb box = lastLoaded.value_or(WHITE);
+        picture = {earth, squared(backdrop) + squared(box)};
+    }
+    return picture;
+}
+
+// ---- The running program ----------------------------------------------------------------------
+
+class FrameCounter {
+  public:
+    explicit FrameCounter(const std::string& path) {
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(ftruncate(file, sizeof(std::uint64_t)), 0);
+        void* mapped =
+            mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        close(file);
+        frames = static_cast<std::atomic<std::uint64_t>*>(mapped);
+    }
+    [[nodiscard]] std::uint64_t now() const { return frames->load(); }
+
+    // Waits until `target` frames have been shown; false if they stop coming for 20 seconds.
+    [[nodiscard]] bool waitFor(std::uint64_t target) const {
+        std::uint64_t last = now();
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (now() < target) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (now() != last) {
+                last = now();
+                lastProgress = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(20)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::atomic<std::uint64_t>* frames;
+};
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The fewest descriptors open over a few looks: the program has an image file open for a moment
+// in every frame, but a leaked descriptor stays.
+long openDescriptors(pid_t pid) {
+    long fewest = -1;
+    for (int look = 0; look < 10; ++look) {
+        long count = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            (void)entry;
+            ++count;
+        }
+        fewest = fewest < 0 ? count : std::min(fewest, count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fewest;
+}
+
+Window findWindow(Display* display, Window parent) {
+    char* name = nullptr;
+    if (XFetchName(display, parent, &name) != 0 && name != nullptr) {
+        const bool found = std::strcmp(name, TITLE) == 0;
+        XFree(name);
+        if (found) return parent;
+    }
+    Window root = 0;
+    Window ancestor = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, parent, &root, &ancestor, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && found == 0; ++i) found = findWindow(display, children[i]);
+        XFree(children);
+    }
+    return found;
+}
+
+// The window's pixels as the X server holds them. GLUT places the window at (-1, -1), and only
+// what lies on the screen can be read, so the first row and column are left out.
+constexpr int OFF_SCREEN = 1;
+
+class Screenshot {
+  public:
+    Screenshot(Display* display, Window window)
+        : image(XGetImage(display, window, OFF_SCREEN, OFF_SCREEN, WINDOW_SIZE - OFF_SCREEN,
+                          WINDOW_SIZE - OFF_SCREEN, AllPlanes, ZPixmap)) {}
+    ~Screenshot() {
+        if (image != nullptr) XDestroyImage(image);
+    }
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+
+    [[nodiscard]] bool valid() const { return image != nullptr; }
+    // (x, y) with y counted from the bottom, as GL does.
+    [[nodiscard]] Rgb at(int x, int y) const {
+        const unsigned long pixel =
+            XGetPixel(image, x - OFF_SCREEN, WINDOW_SIZE - 1 - y - OFF_SCREEN);
+        return {double((pixel >> 16) & 0xFF), double((pixel >> 8) & 0xFF), double(pixel & 0xFF)};
+    }
+
+  private:
+    XImage* image;
+};
+
+std::string describe(Rgb c) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f)", c[0], c[1], c[2]);
+    return text;
+}
+
+::testing::AssertionResult near(Rgb actual, Rgb expected) {
+    for (int channel = 0; channel < 3; ++channel) {
+        if (std::fabs(actual[channel] - expected[channel]) > 3.0) {
+            return ::testing::AssertionFailure()
+                   << describe(actual) << " instead of " << describe(expected);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Near the left and the bottom edge of the globe, where its surface turns from the light and
+// shows only the light model's ambient 0.2 (plus the halo's square of it), and the four corners.
+::testing::AssertionResult showsPicture(const Screenshot& shot, const Picture& picture) {
+    constexpr int CENTRE = WINDOW_SIZE / 2;
+    constexpr int INSIDE = 181;  // the globe's disc has a radius of 187 pixels
+    const Rgb haloInShade = squared({51, 51, 51});
+    const Rgb earth =
+        Rgb{0.2 * picture.earthTexel[0], 0.2 * picture.earthTexel[1], 0.2 * picture.earthTexel[2]} +
+        haloInShade;
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (const auto& [x, y] : {std::pair{CENTRE - INSIDE, CENTRE}, {CENTRE, CENTRE - INSIDE}}) {
+        result = near(shot.at(x, y), earth);
+        if (!result) return result << " on the globe at (" << x << ", " << y << ")";
+    }
+    for (const auto& [x, y] : {std::pair{10, 10},
+                               {WINDOW_SIZE - 10, 10},
+                               {10, WINDOW_SIZE - 10},
+                               {WINDOW_SIZE - 10, WINDOW_SIZE - 10}}) {
+        result = near(shot.at(x, y), picture.background);
+        if (!result) return result << " at the corner (" << x << ", " << y << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool isReaderMessage(const std::string& line) {
+    static const std::set<std::string> reasons = [] {
+        std::set<std::string> all = {"Not a raw PPM file"};
+        for (int error = 1; error < 200; ++error) all.insert(std::strerror(error));
+        return all;
+    }();
+    for (const char* file : FILES) {
+        const std::string prefix = std::string(file) + ": ";
+        if (line.rfind(prefix, 0) == 0) return reasons.count(line.substr(prefix.size())) != 0;
+    }
+    return false;
+}
+
+TEST(Soak, ProgramOutlastsItsFiles) {
+    // Absolute, since the program runs in a folder of its own.
+    const std::string program = std::filesystem::absolute(environment("GEOCENTRIC_PROGRAM"));
+    const std::string counterLibrary =
+        std::filesystem::absolute(environment("GEOCENTRIC_FRAME_COUNTER_LIBRARY"));
+    ASSERT_FALSE(program.empty());
+    ASSERT_FALSE(counterLibrary.empty());
+    const int changeCount =
+        std::stoi(environment("SOAK_CHANGES").empty() ? "150" : environment("SOAK_CHANGES"));
+    constexpr int FRAMES_PER_CHANGE = 20;
+
+    char pattern[] = "/tmp/soak_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    FileState files[3];
+    const Rgb startColours[3] = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}};
+    for (int i = 0; i < 3; ++i) {
+        writeInPlace(FILES[i], solidImage(startColours[i], false));
+        files[i].colour = startColours[i];
+    }
+    const FrameCounter frames(folder + "/frames");
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("stdout.txt", "w", stdout);
+        freopen("stderr.txt", "w", stderr);
+        setenv("LD_PRELOAD", counterLibrary.c_str(), 1);
+        setenv("GEOCENTRIC_FRAME_COUNTER", (folder + "/frames").c_str(), 1);
+        // Under AddressSanitizer the preloaded counter would come before its runtime.
+        const std::string asan = environment("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(frames.waitFor(3)) << "no frames from the start";
+    const Window window = findWindow(display, DefaultRootWindow(display));
+    ASSERT_NE(window, 0UL) << "no window titled " << TITLE;
+
+    const std::vector<Change> catalogue = changes();
+    std::optional<Rgb> lastLoaded;
+    long firstResident = 0;
+    long firstDescriptors = 0;
+    long mostDescriptors = 0;
+    int checkpoints = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int change = 0; change <= changeCount; ++change) {
+        const bool final = change == changeCount;
+        const int file = change % 3;
+        // Every file of the last change holds a fresh image, so the last picture shows all three.
+        const Rgb colour = {double((change * 37) % 200 + 40), double((change * 71) % 200 + 40),
+                            double((change * 113) % 200 + 40)};
+        std::string what;
+        if (final) {
+            for (int i = 0; i < 3; ++i) {
+                const Rgb finalColour = {colour[(i + 0) % 3], colour[(i + 1) % 3],
+                                         colour[(i + 2) % 3]};
+                writeByRename(FILES[i], solidImage(finalColour, false));
+                chmod(FILES[i], 0644);
+                files[i].colour = finalColour;
+            }
+            what = "final images";
+        } else {
+            const Change& next = catalogue[(change / 3 + change) % catalogue.size()];
+            next.apply(FILES[file], colour);
+            files[file].colour = next.readable ? std::optional<Rgb>(colour) : std::nullopt;
+            what = std::string(FILES[file]) + " " + next.name;
+        }
+        // Two frames to pick the change up and settle the fallbacks, then the rest of the spell.
+        const std::uint64_t changedAt = frames.now();
+        ASSERT_TRUE(frames.waitFor(changedAt + 3)) << "frames stopped after " << what;
+        const Picture picture = expectedPicture(files, lastLoaded);
+        {
+            const Screenshot shot(display, window);
+            ASSERT_TRUE(shot.valid());
+            EXPECT_TRUE(showsPicture(shot, picture)) << "after change " << change << ", " << what;
+            ++checkpoints;
+        }
+        ASSERT_TRUE(frames.waitFor(changedAt + FRAMES_PER_CHANGE))
+            << "frames stopped after " << what;
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program died after " << what;
+
+        const long descriptors = openDescriptors(pid);
+        if (change == 0) {
+            firstResident = residentKiB(pid);
+            firstDescriptors = descriptors;
+        }
+        mostDescriptors = std::max(mostDescriptors, descriptors);
+        EXPECT_LE(descriptors, firstDescriptors) << "descriptors grew after " << what;
+    }
+    const long lastResident = residentKiB(pid);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::uint64_t frameCount = frames.now();
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+
+    std::ifstream errors("stderr.txt");
+    std::string line;
+    long messages = 0;
+    while (std::getline(errors, line)) {
+        EXPECT_TRUE(isReaderMessage(line)) << "unexpected on standard error: " << line;
+        ++messages;
+    }
+    std::printf(
+        "soak: %llu frames in %.1f s (%.0f per second), %d changes, %d pictures checked, "
+        "%ld messages\n"
+        "soak: resident memory %ld KiB after the first change, %ld KiB after the last (%+ld KiB)\n"
+        "soak: open descriptors %ld after the first change, at most %ld\n",
+        static_cast<unsigned long long>(frameCount), seconds, double(frameCount) / seconds,
+        changeCount, checkpoints, messages, firstResident, lastResident,
+        lastResident - firstResident, firstDescriptors, mostDescriptors);
+    EXPECT_GE(frameCount, static_cast<std::uint64_t>(changeCount) * FRAMES_PER_CHANGE);
+    EXPECT_LE(lastResident - firstResident, 4096L) << "KiB of resident memory gained";
+
+    ASSERT_EQ(chdir("/"), 0);
+    for (const char* file : FILES) chmod((folder + "/" + file).c_str(), 0600);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
