@@ -457,7 +457,10 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         changeCount, checkpoints, messages, firstResident, lastResident,
         lastResident - firstResident, firstDescriptors, mostDescriptors);
     EXPECT_GE(frameCount, static_cast<std::uint64_t>(changeCount) * FRAMES_PER_CHANGE);
+#ifndef GEOCENTRIC_SANITIZED
+    // AddressSanitizer holds freed memory back (its quarantine), so only a plain build can tell.
     EXPECT_LE(lastResident - firstResident, 4096L) << "KiB of resident memory gained";
+#endif
 
     ASSERT_EQ(chdir("/"), 0);
     for (const char* file : FILES) chmod((folder + "/" + file).c_str(), 0600);
