@@ -26,10 +26,11 @@ std::atomic<std::uint64_t>* mapCounter() {
 
 }  // namespace
 
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+extern "C" void glXSwapBuffers(Display* dpy,
+                               GLXDrawable drawable) {  // parameters named as in glx.h
     using Swap = void (*)(Display*, GLXDrawable);
     static const auto next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     static std::atomic<std::uint64_t>* const frames = mapCounter();
-    next(display, drawable);
+    next(dpy, drawable);
     if (frames != nullptr) frames->fetch_add(1);
 }

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +94,7 @@ struct Change {
 };
 
 std::vector<Change> changes() {
-    const auto broken = [](const char* name, std::string bytes) {
+    const auto broken = [](const char* name, const std::string& bytes) {
         return Change{name, [bytes](const char* path, Rgb) { writeInPlace(path, bytes); }, false};
     };
     std::vector<Change> list = {
@@ -126,8 +126,9 @@ std::vector<Change> changes() {
          [](const char* path, Rgb c) { writeByRename(path, solidImage(c, false)); }, true},
         broken("negative height", "P6\n64 -64\n255\n"),
         broken("a size beyond int", "P6\n99999999999 99999999999\n255\n"),
-        broken("maximum value 0", "P6\n64 64\n0\n" + std::string(64 * 64 * 3, '\x10')),
-        broken("maximum value 70000", "P6\n64 64\n70000\n" + std::string(64 * 64 * 6, '\x10')),
+        broken("maximum value 0", "P6\n64 64\n0\n" + std::string(std::size_t{64} * 64 * 3, '\x10')),
+        broken("maximum value 70000",
+               "P6\n64 64\n70000\n" + std::string(std::size_t{64} * 64 * 6, '\x10')),
         {"a directory of that name",
          [](const char* path, Rgb) {
              removeEntry(path);
