@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,31 @@ void resident(benchmark::State& state) {
     glDeleteTextures(3, residentTextures);
 }
 
+// The caching loader and the floor frame by frame in turn, so that a slow spell of the machine
+// weighs on both alike; the ratio of their times is the figure.
+void cachingAgainstFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    writeImages(state.range(0));
+    startSceneAfresh();
+    uploadResidentTextures();
+    letTheFileClockPass();
+    frame(loadTexture);
+    frame(bindResident);
+    Clock::duration cachingTime{};
+    Clock::duration floorTime{};
+    while (state.KeepRunning()) {
+        const auto start = Clock::now();
+        frame(loadTexture);
+        const auto middle = Clock::now();
+        frame(bindResident);
+        cachingTime += middle - start;
+        floorTime += Clock::now() - middle;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(cachingTime).count() /
+                              std::chrono::duration<double>(floorTime).count();
+    glDeleteTextures(3, residentTextures);
+}
+
 void cachingOneChanging(benchmark::State& state) {
     writeImages(state.range(0));
     const std::string versions[] = {imageBytes(state.range(0), 7), imageBytes(state.range(0), 8)};
@@ -133,17 +159,20 @@ void printRatios(const MedianTable& table) {
     std::printf("\nMilliseconds per frame (medians), 800 x 800, three images of the size given\n");
     printRow({"size", "every time", "caching", "floor", "caching/", "every time/", "one changes",
               "one changes/"});
-    printRow({"", "", "", "", "floor", "caching", "", "every time"});
+    printRow({"", "", "", "", "floor (paired)", "caching", "", "every time"});
     for (const long size : SIZES) {
         const double everyTimeMs = table.milliseconds("frame/every_time", size);
         const double cachingMs = table.milliseconds("frame/caching", size);
         const double floorMs = table.milliseconds("frame/resident", size);
         const double changingMs = table.milliseconds("frame/caching_one_changing", size);
-        if (everyTimeMs == 0 || cachingMs == 0 || floorMs == 0 || changingMs == 0) continue;
+        const double againstFloor = table.counter("frame/caching_against_floor", size, "ratio");
+        if (everyTimeMs == 0 || cachingMs == 0 || floorMs == 0 || changingMs == 0 ||
+            againstFloor == 0) {
+            continue;
+        }
         printRow({std::to_string(size), fixed(everyTimeMs, 2), fixed(cachingMs, 2),
-                  fixed(floorMs, 2), fixed(cachingMs / floorMs, 3),
-                  fixed(everyTimeMs / cachingMs, 2), fixed(changingMs, 2),
-                  fixed(changingMs / everyTimeMs, 3)});
+                  fixed(floorMs, 2), fixed(againstFloor, 3), fixed(everyTimeMs / cachingMs, 2),
+                  fixed(changingMs, 2), fixed(changingMs / everyTimeMs, 3)});
     }
 }
 
@@ -171,7 +200,8 @@ int main(int argc, char** argv) {
     } loaders[] = {{"frame/every_time", everyTime},
                    {"frame/caching", caching},
                    {"frame/resident", resident},
-                   {"frame/caching_one_changing", cachingOneChanging}};
+                   {"frame/caching_one_changing", cachingOneChanging},
+                   {"frame/caching_against_floor", cachingAgainstFloor}};
     for (const long size : SIZES) {
         for (const auto& loader : loaders) {
             benchmark::RegisterBenchmark(loader.name, loader.run)

@@ -11,7 +11,11 @@ void MedianTable::ReportRuns(const std::vector<Run>& runs) {
         if (!median && !single) continue;
         const double seconds =
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        medians[run.run_name.function_name + "/" + run.run_name.args] = seconds * 1000.0;
+        const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+        medians[key] = seconds * 1000.0;
+        for (const auto& [counterName, value] : run.counters) {
+            counterMedians[key + "/" + counterName] = value.value;
+        }
     }
 }
 
@@ -26,6 +30,13 @@ std::vector<char*> withInterleaving(int argc, char** argv) {
     arguments.insert(arguments.end(), argv + 1, argv + argc);
     arguments.push_back(nullptr);
     return arguments;
+}
+
+double MedianTable::counter(const std::string& name, long argument,
+                            const std::string& counterName) const {
+    const auto found =
+        counterMedians.find(name + "/" + std::to_string(argument) + "/" + counterName);
+    return found == counterMedians.end() ? 0.0 : found->second;
 }
 
 void printRow(const std::vector<std::string>& cells, int width) {

@@ -16,8 +16,13 @@ class MedianTable : public benchmark::ConsoleReporter {
     // Median milliseconds per iteration of "name/argument", or 0 when it did not run.
     [[nodiscard]] double milliseconds(const std::string& name, long argument) const;
 
+    // Median of a counter the benchmark reports, or 0 when it did not run.
+    [[nodiscard]] double counter(const std::string& name, long argument,
+                                 const std::string& counterName) const;
+
   private:
     std::map<std::string, double> medians;
+    std::map<std::string, double> counterMedians;
 };
 
 // The command line with the repetitions of all benchmarks run in random order, so that a slow
