@@ -38,25 +38,37 @@ build() {
     cmake --build "$folder" -j "$(nproc)"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it.
+# Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. The display number is
+# chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
+# unlinks their sockets, which can cut a running server off from new clients.
 XVFB_PID=
 start_xvfb() {
-    local ready
+    local ready number attempt waited
     ready=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local waited=0
-    until [ -s "$ready" ]; do
-        if ! kill -0 "$XVFB_PID" 2>/dev/null || ((waited >= 100)); then
-            echo "Xvfb did not start" >&2
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        number=$((100 + RANDOM % 800))
+        [ ! -e "/tmp/.X$number-lock" ] || continue
+        : >"$ready"
+        Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+        XVFB_PID=$!
+        waited=0
+        until [ -s "$ready" ]; do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            ((waited++ < 100)) || break
+            sleep 0.1
+        done
+        if [ -s "$ready" ]; then
+            export DISPLAY=":$number"
             rm -f "$ready"
-            return 1
+            return 0
         fi
-        sleep 0.1
-        waited=$((waited + 1))
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
     done
-    export DISPLAY=":$(tr -d '[:space:]' <"$ready")"
+    XVFB_PID=
     rm -f "$ready"
+    echo "Xvfb did not start" >&2
+    return 1
 }
 
 stop_xvfb() {
