@@ -26,7 +26,6 @@
 
 namespace {
 
-const char* const IMAGE_FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
 const char* const CHANGING_FILE = "urspace.ppm";
 const long SIZES[] = {256, 512, 1024, 2048};
 

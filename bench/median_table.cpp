@@ -14,7 +14,9 @@ void MedianTable::ReportRuns(const std::vector<Run>& runs) {
         const std::string key = run.run_name.function_name + "/" + run.run_name.args;
         medians[key] = seconds * 1000.0;
         for (const auto& [counterName, value] : run.counters) {
-            counterMedians[key + "/" + counterName] = value.value;
+            std::string counterKey = key;
+            counterKey.append("/").append(counterName);
+            counterMedians[counterKey] = value.value;
         }
     }
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-const char* const IMAGE_FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
 constexpr int PATTERN_SIZE = 16;
 
 // A 16 × 16 image unlike any other version's, so a stale texture shows.

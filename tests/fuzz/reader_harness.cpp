@@ -22,19 +22,18 @@ const std::string& memoryFilePath(int* descriptor) {
     return path;
 }
 
-bool isReaderMessage(const std::string& errors, const std::string& path) {
-    const std::string prefix = path + ": ";
-    if (errors.compare(0, prefix.size(), prefix) != 0 || errors.back() != '\n') return false;
-    const std::string reason = errors.substr(prefix.size(), errors.size() - prefix.size() - 1);
-    static const std::set<std::string> systemReasons = [] {
-        std::set<std::string> reasons;
-        for (int error = 1; error < 200; ++error) reasons.insert(std::strerror(error));
-        return reasons;
-    }();
-    return reason == "Not a raw PPM file" || systemReasons.count(reason) != 0;
-}
-
 }  // namespace
+
+bool isReaderMessage(const std::string& line, const std::string& path) {
+    static const std::set<std::string> reasons = [] {
+        std::set<std::string> all = {"Not a raw PPM file"};
+        for (int error = 1; error < 200; ++error) all.insert(std::strerror(error));
+        return all;
+    }();
+    const std::string prefix = path + ": ";
+    return line.compare(0, prefix.size(), prefix) == 0 &&
+           reasons.count(line.substr(prefix.size())) != 0;
+}
 
 std::string checkReaderOn(const std::uint8_t* data, std::size_t size) {
     int file = -1;
@@ -71,7 +70,8 @@ std::string checkReaderOn(const std::uint8_t* data, std::size_t size) {
         return {};
     }
     if (width != UNTOUCHED || height != UNTOUCHED) return "no image, but the size was written";
-    if (std::count(errors.begin(), errors.end(), '\n') != 1 || !isReaderMessage(errors, path)) {
+    if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n' ||
+        !isReaderMessage(errors.substr(0, errors.size() - 1), path)) {
         return "no image, and the message was: " + errors;
     }
     return {};

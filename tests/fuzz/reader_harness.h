@@ -11,4 +11,8 @@
 // an image is readable (the sanitizers see to the rest). Returns what went wrong, or nothing.
 std::string checkReaderOn(const std::uint8_t* data, std::size_t size);
 
+// Whether a line (without its newline) is one of the reader's two messages about `path`: the path,
+// ": ", and either "Not a raw PPM file" or the system's text for an error number.
+bool isReaderMessage(const std::string& line, const std::string& path);
+
 #endif

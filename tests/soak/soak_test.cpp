@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,11 +25,12 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "reader_harness.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -325,17 +327,9 @@ std::string describe(Rgb c) {
     return ::testing::AssertionSuccess();
 }
 
-bool isReaderMessage(const std::string& line) {
-    static const std::set<std::string> reasons = [] {
-        std::set<std::string> all = {"Not a raw PPM file"};
-        for (int error = 1; error < 200; ++error) all.insert(std::strerror(error));
-        return all;
-    }();
-    for (const char* file : FILES) {
-        const std::string prefix = std::string(file) + ": ";
-        if (line.rfind(prefix, 0) == 0) return reasons.count(line.substr(prefix.size())) != 0;
-    }
-    return false;
+bool isAboutAnImage(const std::string& line) {
+    return std::any_of(std::begin(FILES), std::end(FILES),
+                       [&line](const char* file) { return isReaderMessage(line, file); });
 }
 
 TEST(Soak, ProgramOutlastsItsFiles) {
@@ -446,7 +440,7 @@ TEST(Soak, ProgramOutlastsItsFiles) {
     std::string line;
     long messages = 0;
     while (std::getline(errors, line)) {
-        EXPECT_TRUE(isReaderMessage(line)) << "unexpected on standard error: " << line;
+        EXPECT_TRUE(isAboutAnImage(line)) << "unexpected on standard error: " << line;
         ++messages;
     }
     std::printf(

@@ -24,7 +24,7 @@ void startSceneAfresh() {
 
 void letTheFileClockPass() {
     std::int64_t latest = 0;
-    for (const char* file : {"earth32.ppm", "urspace.ppm", "stars512r.ppm"}) {
+    for (const char* file : IMAGE_FILES) {
         const FileStamp stamp = stampFile(file);
         latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
     }
