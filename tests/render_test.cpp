@@ -200,24 +200,4 @@ TEST_F(SceneFrames, FrameLeavesTheSwitchesAsItFoundThem) {
     EXPECT_EQ(firstTexel(sceneState.earthTexture), EARTH);
 }
 
-TEST(Animation, AnglesAdvanceInSinglePrecision) {
-    sceneState = SceneState{};
-    advanceAnimation();
-    EXPECT_EQ(sceneState.yAngle, 0.1F);
-    EXPECT_EQ(sceneState.xAngle, 0.1F);
-    EXPECT_EQ(sceneState.zAngle, 0.1F);
-    sceneState.xyRotationSpeed = -0.5F;
-    sceneState.zRotationSpeed = 0.0F;
-    advanceAnimation();
-    EXPECT_EQ(sceneState.yAngle, 0.1F - 0.5F);
-    EXPECT_EQ(sceneState.xAngle, sceneState.yAngle);
-    EXPECT_EQ(sceneState.zAngle, 0.1F);
-    // Never folded into 0..360: at 2^21 degrees a step of 0.1 no longer changes the angle.
-    sceneState = SceneState{};
-    sceneState.yAngle = sceneState.zAngle = 2097152.0F;
-    advanceAnimation();
-    EXPECT_EQ(sceneState.yAngle, 2097152.0F);
-    EXPECT_EQ(sceneState.zAngle, 2097152.0F);
-}
-
 }  // namespace

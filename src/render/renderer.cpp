@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr GLint SPHERE_STACKS = 50;
 constexpr GLfloat BACKDROP_DISTANCE = -120.0F;
 constexpr GLfloat BACKDROP_HALF_SIZE = 70.0F;
 constexpr GLfloat BOX_HALF_SIZE = 12.0F;
+
+constexpr float FULL_TURN = 360.0F;
 
 void drawBackdrop() {
     constexpr GLfloat h = BACKDROP_HALF_SIZE;
@@ -211,10 +214,13 @@ void drawFrame() {
     drawFrameWith(loadTexture);
 }
 
+// Each angle is folded back into one turn after its step: the box shows the same rotation, and a
+// step of 0.1 keeps its size however long the program runs, where an angle left to grow would be
+// rounded to a coarser and coarser grid until the steps vanish (at 2^21 degrees for 0.1).
 void advanceAnimation() {
-    sceneState.yAngle = sceneState.yAngle + sceneState.xyRotationSpeed;
+    sceneState.yAngle = std::fmod(sceneState.yAngle + sceneState.xyRotationSpeed, FULL_TURN);
     sceneState.xAngle = sceneState.yAngle;
-    sceneState.zAngle = sceneState.zAngle + sceneState.zRotationSpeed;
+    sceneState.zAngle = std::fmod(sceneState.zAngle + sceneState.zRotationSpeed, FULL_TURN);
 }
 
 void displayFrame() {

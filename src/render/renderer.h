@@ -26,7 +26,7 @@ void releaseTextures();
 void drawFrame();
 void drawFrameWith(TextureLoader load);
 
-// Adds one frame's worth of rotation to the angles.
+// Adds one frame's worth of rotation to the angles, each kept within one turn (-360..360).
 void advanceAnimation();
 
 // The GLUT display callback: draws a frame, advances the angles, swaps and asks for the next one.
