@@ -1,14 +1,17 @@
 #include "ppm.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -247,15 +250,74 @@ TEST_F(PpmFile, HugeClaimOverFewBytesCostsOnlyWhatArrived) {
     }
 }
 
-// A named pipe cannot seek: its pixels come through stdio.
-TEST_F(PpmFile, ReadsFromAPipe) {
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::thread writer([this] { write("P6\n2 1\n255\n" + TWO_PIXELS); });
-    const Result result = read();
-    writer.join();
-    ASSERT_TRUE(result.read) << result.errors;
-    EXPECT_EQ(result.pixels, TWO_PIXELS);
-    EXPECT_TRUE(result.whole);
+// Something that is not a regular file stands where the image should be. A FIFO would block the
+// open (no writer) or the read (a writer that stays), and the animation with it.
+struct SpecialFileCase {
+    const char* name;
+    // Makes the thing at the path; returns a descriptor to keep open while it is read, or -1.
+    std::function<int(const std::string& path)> make;
+};
+
+void PrintTo(const SpecialFileCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class RefusesSpecialFile : public PpmFile, public ::testing::WithParamInterface<SpecialFileCase> {
+  protected:
+    void TearDown() override {
+        if (kept >= 0) close(kept);
+        PpmFile::TearDown();
+    }
+    int kept = -1;
+};
+
+// A reader that blocks ends the test process with a message, instead of hanging the suite.
+constexpr unsigned READ_DEADLINE_SECONDS = 10;
+extern "C" void blockedTooLong(int /*signal*/) {
+    const char message[] = "the reader blocked on a special file\n";
+    (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
+
+TEST_P(RefusesSpecialFile, AtOnceAsNotRawPpm) {
+    kept = GetParam().make(path);
+    const auto previous = std::signal(SIGALRM, blockedTooLong);
+    alarm(READ_DEADLINE_SECONDS);
+    const Result result = read();
+    alarm(0);
+    std::signal(SIGALRM, previous);
+    EXPECT_FALSE(result.read);
+    EXPECT_EQ(result.errors, path + ": Not a raw PPM file\n");
+    EXPECT_EQ(result.width, -7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotRegular, RefusesSpecialFile,
+    ::testing::Values(SpecialFileCase{"FifoWithNoWriter",
+                                      [](const std::string& path) {
+                                          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                                          return -1;
+                                      }},
+                      // Opened for reading and writing, the FIFO holds a header and a writer.
+                      SpecialFileCase{"FifoWithAWriterThatStays",
+                                      [](const std::string& path) {
+                                          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                                          const int writer = open(path.c_str(), O_RDWR);
+                                          const std::string header = "P6\n2 1\n255\n";
+                                          EXPECT_EQ(::write(writer, header.data(), header.size()),
+                                                    static_cast<ssize_t>(header.size()));
+                                          return writer;
+                                      }},
+                      SpecialFileCase{"DeviceThroughASymlink",
+                                      [](const std::string& path) {
+                                          EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                                          return -1;
+                                      }},
+                      SpecialFileCase{"Directory",
+                                      [](const std::string& path) {
+                                          EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+                                          return -1;
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

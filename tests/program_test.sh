@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Drives the real program on a virtual display of its own with xdotool: the instruction lines, the
 # window, the keys and the messages, read from its standard output and error while it runs.
-# Usage: program_test.sh PROGRAM IMAGE_FOLDER
+# Usage: program_test.sh PROGRAM IMAGE_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW
 set -uo pipefail
 program=$1
 images=$2
+frame_counter=$3
+close_window=$4
 source "$(dirname "$0")/../scripts/lib.sh"
 
 title='Maybe we -are- the center of the universe,,,'
@@ -44,12 +46,27 @@ holds_exactly() {
     eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
 }
 
-# start FOLDER: runs the program there with its output in FOLDER/out and FOLDER/err.
+# start FOLDER: runs the program there with its output in FOLDER/out and FOLDER/err, counting its
+# frames (buffer swaps) in FOLDER/frames.
 start() {
-    (cd "$1" && exec "$program" >out 2>err) &
+    head -c 8 /dev/zero >"$1/frames"
+    (cd "$1" && LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+        exec "$program" >out 2>err) &
     pid=$!
+    folder=$1
     window=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1)
     [ -n "$window" ]
+}
+
+frames() { od -An -t u8 "$folder/frames" | tr -d ' '; }
+frames_beyond() { (($(frames) > $1)); }
+
+# Waits until the program has shown N more frames.
+more_frames() {
+    local from
+    from=$(frames)
+    eventually frames_beyond $((from + $1))
 }
 
 stop() {
@@ -57,6 +74,18 @@ stop() {
     wait "$pid" 2>/dev/null
     pid=
 }
+
+# Closes the window as a window manager's close button does and waits up to 10 seconds for the
+# program to end; succeeds if it exited with status 0.
+closes_cleanly() {
+    "$close_window" "$window" || return 1
+    eventually program_ended || { echo "still running after the close"; return 1; }
+    wait "$pid"
+    local status=$?
+    pid=
+    ((status == 0)) || { echo "exit status $status"; return 1; }
+}
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 all=$work/all
 mkdir "$all"
@@ -66,7 +95,7 @@ check "instruction lines, byte for byte, before anything else" holds_exactly "$a
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
 check "window size 800 x 800" grep -q 'Geometry: 800x800' <(timeout 10 xdotool getwindowgeometry "$window")
 
-timeout 10 xdotool windowfocus --sync "$window"
+check "window takes the focus" timeout 10 xdotool windowfocus --sync "$window"
 timeout 10 xdotool key a s d f Up Down
 # Shift is a special key to GLUT, so A arrives as Shift (112) and then A (65).
 timeout 10 xdotool key A Escape q Left
@@ -77,9 +106,9 @@ Pressing 113 doesn't do anything.
 Pressing 100 doesn't do anything.
 "
 check "controls say nothing; other keys say their code" holds_exactly "$all/out" "$expected"
-check "no message with all images readable" test ! -s "$all/err"
-check "still running" kill -0 "$pid"
-stop
+check "frames keep coming" more_frames 10
+check "closing the window exits with status 0" closes_cleanly
+check "nothing on standard error" test ! -s "$all/err"
 
 no_space=$work/no_space
 mkdir "$no_space"
@@ -94,6 +123,64 @@ missing_space_reported() {
 check "missing image reported on standard error" missing_space_reported
 check "still running without the space image" kill -0 "$pid"
 stop
+
+# solid_ppm FILE R G B: an 8 x 8 image of one colour.
+solid_ppm() {
+    local pixel
+    pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
+    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
+}
+
+# The window's pixel at (x, y), counted from the bottom left as GL does, as "R G B".
+pixel_at() {
+    import -window "$window" -crop "1x1+$1+$((799 - $2))" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
+}
+near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
+shows() {  # x y r g b
+    local got r g b
+    got=$(pixel_at "$1" "$2")
+    read -r r g b <<<"$got"
+    [ -n "$got" ] && near "$r" "$3" && near "$g" "$4" && near "$b" "$5"
+}
+eventually_shows() {
+    eventually shows "$@" || { echo "($(pixel_at "$1" "$2")) at ($1, $2), expected ($3 $4 $5)"; return 1; }
+}
+
+# A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
+fifo=$work/fifo
+mkdir "$fifo"
+solid_ppm "$fifo/urspace.ppm" 0 153 0
+solid_ppm "$fifo/stars512r.ppm" 0 0 153
+mkfifo "$fifo/earth32.ppm"
+check "window appears with a FIFO for the earth image" start "$fifo"
+check "frames keep coming with the FIFO" more_frames 20
+only_fifo_lines() { ! grep -vxF 'earth32.ppm: Not a raw PPM file' "$fifo/err"; }
+# Stopped, the program has written four lines for every frame it showed, and at most four more
+# for the frame it is drawing.
+four_lines_a_frame() {
+    kill -STOP "$pid"
+    local shown lines
+    shown=$(frames)
+    lines=$(wc -l <"$fifo/err")
+    kill -CONT "$pid"
+    ((lines >= 4 * shown && lines <= 4 * shown + 4)) || { echo "$lines lines, $shown frames"; return 1; }
+}
+check "only the FIFO's message on standard error" only_fifo_lines
+check "four messages a frame" four_lines_a_frame
+# The shaded left edge of the globe shows a fifth of its image plus the halo's 10: the star image
+# of the frame before while the FIFO stands, its own image once a file takes the FIFO's place.
+globe_x=$((400 - 181))
+check "the globe shows the star image" eventually_shows "$globe_x" 400 10 10 41
+solid_ppm "$fifo/earth.new" 153 0 0
+mv "$fifo/earth.new" "$fifo/earth32.ppm"
+check "the globe shows the file that replaced the FIFO" eventually_shows "$globe_x" 400 41 10 10
+more_frames 5
+lines_before_close=$(wc -l <"$fifo/err")
+check "no message once the file is there" more_frames 5
+check "closing the window with the FIFO gone exits with status 0" closes_cleanly
+check "no message after the FIFO was replaced" test "$(wc -l <"$fifo/err")" -eq "$lines_before_close"
+check "only whole frames' worth of messages" test $(($(wc -l <"$fifo/err") % 4)) -eq 0
 
 echo "$failures failed"
 ((failures == 0))

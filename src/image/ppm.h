@@ -19,7 +19,8 @@ using PixelBuffer = std::unique_ptr<unsigned char[], PixelBufferDeleter>;
 // alone and returns no buffer. Samples of any maximum value come back scaled to 0..255; a pixel
 // section shorter than the header promises comes back zero-filled, without a message. When
 // `whole` is given, it is set on success to whether every pixel byte the header promised was
-// there, which tells a finished file from one a writer is still at.
+// there, which tells a finished file from one a writer is still at. Only a regular file (after
+// symlinks) is read: a FIFO, a device or a directory is refused as not a raw PPM, without waiting.
 PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole = nullptr);
 
 #endif

@@ -72,8 +72,14 @@ void removeEntry(const char* path) {
     std::filesystem::remove_all(path);
 }
 
+// Anything but a regular file (a directory, a FIFO) gives way first: writing into a FIFO would
+// wait for a reader.
 void writeInPlace(const char* path, const std::string& bytes) {
-    if (std::filesystem::is_directory(path)) removeEntry(path);
+    const auto kind = std::filesystem::symlink_status(path).type();
+    if (kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::not_found) {
+        removeEntry(path);
+    }
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -135,6 +141,12 @@ std::vector<Change> changes() {
          [](const char* path, Rgb) {
              removeEntry(path);
              mkdir(path, 0700);
+         },
+         false},
+        {"a FIFO of that name",
+         [](const char* path, Rgb) {
+             removeEntry(path);
+             mkfifo(path, 0600);
          },
          false},
     };
