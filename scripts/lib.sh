@@ -49,7 +49,7 @@ start_xvfb() {
         number=$((100 + RANDOM % 800))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"
-        Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
         XVFB_PID=$!
         waited=0
         until [ -s "$ready" ]; do

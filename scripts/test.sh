@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then: builds and runs the whole suite; builds it again with
+# Installs what the tests need, then: builds and runs the whole suite on Mesa's llvmpipe, and its GL
+# tests again on softpipe and on zink (over lavapipe, Vulkan in software); builds it again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer on) and runs it again; and fuzzes
 # the image reader for a minute. Exits non-zero on any failure. With no display, the rendering
 # tests get a virtual one (Xvfb).
@@ -8,7 +9,8 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev clang libclang-rt-14-dev netpbm imagemagick
+    libbenchmark-dev libstb-dev clang libclang-rt-14-dev netpbm imagemagick libx11-dev \
+    mesa-vulkan-drivers
 # The benchmarks are built too, so that they keep compiling; scripts/bench.sh runs them.
 build build/test RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_BENCHMARKS=ON
 
@@ -16,13 +18,28 @@ if [ -z "${DISPLAY:-}" ]; then
     start_xvfb
     trap stop_xvfb EXIT
 fi
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# Without a runtime folder, as under CI, zink's Vulkan window-system code writes a complaint to
+# standard error; a desktop session has one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$PWD/build/runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
+fi
+# Each GL test checks that GL_RENDERER names the driver GALLIUM_DRIVER asks for.
+export LIBGL_ALWAYS_SOFTWARE=1
+GALLIUM_DRIVER=llvmpipe ctest --test-dir build/test --output-on-failure --no-tests=error -j "$(nproc)"
+for driver in softpipe zink; do
+    echo "The GL tests again, on $driver"
+    GALLIUM_DRIVER=$driver ctest --test-dir build/test -L gl --output-on-failure --no-tests=error \
+        -j "$(nproc)"
+done
 
 echo "The suite again, under the sanitizers"
 build build/sanitize RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_SANITIZE=ON
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+    GALLIUM_DRIVER=llvmpipe ctest --test-dir build/sanitize --output-on-failure --no-tests=error \
+    -j "$(nproc)"
 
 echo "Fuzzing the image reader for a minute"
 bash scripts/fuzz.sh 60

@@ -51,6 +51,7 @@ holds_exactly() {
 start() {
     head -c 8 /dev/zero >"$1/frames"
     (cd "$1" && LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
+        GEOCENTRIC_RENDERER_FILE=$1/renderer \
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
         exec "$program" >out 2>err) &
     pid=$!
@@ -92,6 +93,14 @@ mkdir "$all"
 cp "$images"/earth32.ppm "$images"/urspace.ppm "$images"/stars512r.ppm "$all"
 check "window appears" start "$all"
 check "instruction lines, byte for byte, before anything else" holds_exactly "$all/out" "$instructions"
+# Mesa falls back to another driver without a word, so a run that asks for one checks it got it.
+renderer_is_the_one_asked_for() {
+    eventually test -s "$all/renderer" || { echo "no frame drawn"; return 1; }
+    [ -z "${GALLIUM_DRIVER:-}" ] || [[ "$(cat "$all/renderer")" == "$GALLIUM_DRIVER"* ]] ||
+        { echo "GALLIUM_DRIVER asks for $GALLIUM_DRIVER, GL_RENDERER is $(cat "$all/renderer")"; return 1; }
+}
+check "GL_RENDERER names the driver asked for" renderer_is_the_one_asked_for
+echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
 check "window size 800 x 800" grep -q 'Geometry: 800x800' <(timeout 10 xdotool getwindowgeometry "$window")
 
@@ -131,20 +140,17 @@ solid_ppm() {
     { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
 }
 
-# The window's pixel at (x, y), counted from the bottom left as GL does, as "R G B".
-pixel_at() {
-    import -window "$window" -crop "1x1+$1+$((799 - $2))" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
-}
+# The pixel GEOCENTRIC_PROBE names, as "R G B", from the last frame the program drew.
+probed_pixel() { cat "$folder/probe" 2>/dev/null; }
 near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
-shows() {  # x y r g b
+probe_shows() {  # r g b
     local got r g b
-    got=$(pixel_at "$1" "$2")
+    got=$(probed_pixel)
     read -r r g b <<<"$got"
-    [ -n "$got" ] && near "$r" "$3" && near "$g" "$4" && near "$b" "$5"
+    [ -n "$got" ] && near "$r" "$1" && near "$g" "$2" && near "$b" "$3"
 }
 eventually_shows() {
-    eventually shows "$@" || { echo "($(pixel_at "$1" "$2")) at ($1, $2), expected ($3 $4 $5)"; return 1; }
+    eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
 
 # A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
@@ -153,6 +159,8 @@ mkdir "$fifo"
 solid_ppm "$fifo/urspace.ppm" 0 153 0
 solid_ppm "$fifo/stars512r.ppm" 0 0 153
 mkfifo "$fifo/earth32.ppm"
+# The frames are read at the globe's shaded left edge, as the program draws them.
+export GEOCENTRIC_PROBE="$((400 - 181)) 400" GEOCENTRIC_PROBE_FILE=$fifo/probe
 check "window appears with a FIFO for the earth image" start "$fifo"
 check "frames keep coming with the FIFO" more_frames 20
 only_fifo_lines() { ! grep -vxF 'earth32.ppm: Not a raw PPM file' "$fifo/err"; }
@@ -170,11 +178,10 @@ check "only the FIFO's message on standard error" only_fifo_lines
 check "four messages a frame" four_lines_a_frame
 # The shaded left edge of the globe shows a fifth of its image plus the halo's 10: the star image
 # of the frame before while the FIFO stands, its own image once a file takes the FIFO's place.
-globe_x=$((400 - 181))
-check "the globe shows the star image" eventually_shows "$globe_x" 400 10 10 41
+check "the globe shows the star image" eventually_shows 10 10 41
 solid_ppm "$fifo/earth.new" 153 0 0
 mv "$fifo/earth.new" "$fifo/earth32.ppm"
-check "the globe shows the file that replaced the FIFO" eventually_shows "$globe_x" 400 41 10 10
+check "the globe shows the file that replaced the FIFO" eventually_shows 41 10 10
 more_frames 5
 lines_before_close=$(wc -l <"$fifo/err")
 check "no message once the file is there" more_frames 5

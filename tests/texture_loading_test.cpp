@@ -171,17 +171,28 @@ class SameFramesAsReadingEveryTime : public SceneFrames,
     }
 };
 
+// softpipe keeps blended colours at more than 8 bits while their tile stays in its cache, and
+// stores them at 8 bits when it flushes. The read-every-frame loader re-specifies textures that
+// queued draws still use, which flushes in mid-frame, so on softpipe alone the two loaders' frames
+// may differ by one in a channel; every other driver gives the same bytes.
+int pixelTolerance() {
+    return rendererIs("softpipe") ? 1 : 0;
+}
+
 ::testing::AssertionResult samePixels(const Frame& expected, const Frame& actual) {
+    const int tolerance = pixelTolerance();
     std::size_t differing = 0;
     std::size_t first = 0;
     for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-        if (expected.pixels[i] != actual.pixels[i] && differing++ == 0) first = i;
+        if (std::abs(expected.pixels[i] - actual.pixels[i]) > tolerance && differing++ == 0) {
+            first = i;
+        }
     }
     if (differing == 0) return ::testing::AssertionSuccess();
     const auto pixel = static_cast<int>(first / 3);
     return ::testing::AssertionFailure()
-           << differing << " bytes differ; the first at (" << pixel % WINDOW_SIZE << ", "
-           << pixel / WINDOW_SIZE << ") is "
+           << differing << " bytes differ by more than " << tolerance << "; the first at ("
+           << pixel % WINDOW_SIZE << ", " << pixel / WINDOW_SIZE << ") is "
            << describe(actual.at(pixel % WINDOW_SIZE, pixel / WINDOW_SIZE)) << " instead of "
            << describe(expected.at(pixel % WINDOW_SIZE, pixel / WINDOW_SIZE));
 }

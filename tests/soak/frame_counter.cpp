@@ -1,6 +1,16 @@
-// Preloaded into the real program by the soak test: counts the frames it shows (its buffer swaps)
-// in an 8-byte file named by GEOCENTRIC_FRAME_COUNTER, which the test maps to watch them.
+// Preloaded into the real program by the soak and program tests, it watches the program's buffer
+// swaps, each the end of a frame:
+// - GEOCENTRIC_FRAME_COUNTER names an 8-byte file that counts them; the test maps it.
+// - GEOCENTRIC_RENDERER_FILE names a file that gets the GL_RENDERER string at the first swap, so
+//   the test can tell which driver the program really got.
+// - GEOCENTRIC_PROBE ("X Y", counted from the bottom left) names a pixel that is read from the back
+//   buffer just before every swap and written as "R G B" to the file GEOCENTRIC_PROBE_FILE. That
+//   is the frame as drawn, on drivers that do not show their frames in the window on a virtual X
+//   server, as zink over lavapipe does not.
+// It also keeps the GL driver loaded to the end, so that LeakSanitizer can name the driver's own
+// memory when the sanitizer build of the program exits.
 
+#include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -9,7 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+
+#include "keep_driver_loaded.h"
 
 namespace {
 
@@ -24,6 +37,46 @@ std::atomic<std::uint64_t>* mapCounter() {
     return counter == MAP_FAILED ? nullptr : static_cast<std::atomic<std::uint64_t>*>(counter);
 }
 
+void recordRenderer() {
+    const char* path = std::getenv("GEOCENTRIC_RENDERER_FILE");
+    if (path == nullptr) return;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) return;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::fprintf(file, "%s\n", renderer != nullptr ? renderer : "");
+    std::fclose(file);
+}
+
+struct Probe {
+    int x = 0;
+    int y = 0;
+    int file = -1;
+};
+
+Probe openProbe() {
+    Probe probe;
+    const char* where = std::getenv("GEOCENTRIC_PROBE");
+    const char* path = std::getenv("GEOCENTRIC_PROBE_FILE");
+    if (where == nullptr || path == nullptr ||
+        std::sscanf(where, "%d %d", &probe.x, &probe.y) != 2) {
+        return probe;
+    }
+    probe.file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return probe;
+}
+
+// Rewritten in place at a fixed width, so a reader never sees a mix of two frames' lines.
+void recordProbe(const Probe& probe) {
+    if (probe.file < 0) return;
+    unsigned char rgb[3] = {0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(probe.x, probe.y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    char line[16];
+    const int length = std::snprintf(line, sizeof line, "%3d %3d %3d\n", rgb[0], rgb[1], rgb[2]);
+    (void)!pwrite(probe.file, line, static_cast<std::size_t>(length), 0);
+}
+
 }  // namespace
 
 extern "C" void glXSwapBuffers(Display* dpy,
@@ -31,6 +84,10 @@ extern "C" void glXSwapBuffers(Display* dpy,
     using Swap = void (*)(Display*, GLXDrawable);
     static const auto next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     static std::atomic<std::uint64_t>* const frames = mapCounter();
+    static const Probe probe = openProbe();
+    static const bool firstSwapSeen = (recordRenderer(), keepGraphicsDriverLoaded(), true);
+    (void)firstSwapSeen;
+    recordProbe(probe);
     next(dpy, drawable);
     if (frames != nullptr) frames->fetch_add(1);
 }

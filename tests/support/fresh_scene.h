@@ -13,9 +13,4 @@ void startSceneAfresh();
 // clock, so that the next read of each counts as complete and the one after need not happen.
 void letTheFileClockPass();
 
-// Keeps the GL driver that the window loaded in memory until the process ends. The driver is
-// otherwise unloaded at exit, before LeakSanitizer looks, and its own leaks could then not be
-// told from ours.
-void keepGraphicsDriverLoaded();
-
 #endif

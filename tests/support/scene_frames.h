@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "keep_driver_loaded.h"
 #include "reference_loader.h"
 #include "renderer.h"
 #include "scene_state.h"
@@ -141,6 +142,35 @@ inline Rgb firstTexel(GLuint texture) {
     return {double(texels[0]), double(texels[1]), double(texels[2])};
 }
 
+// Ends GLUT when the tests are done, before the process exits. Left to the exit handler GLUT
+// registers when it starts, the window and its context would be torn down after the static
+// objects of the libraries loaded later (the driver's LLVM among them) are gone, and a driver that
+// still has work to finish then, as zink over lavapipe does, crashes the process after every test
+// has passed.
+class EndGlutBeforeExit : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (glutGet(GLUT_INIT_STATE) != 0) glutExit();
+    }
+};
+inline ::testing::Environment* const END_GLUT_BEFORE_EXIT =
+    ::testing::AddGlobalTestEnvironment(new EndGlutBeforeExit);
+
+// Mesa falls back to another driver without a word when the one asked for cannot load, so a run
+// under GALLIUM_DRIVER checks that it got that driver.
+inline void expectRequestedDriver() {
+    const char* requested = std::getenv("GALLIUM_DRIVER");
+    if (requested == nullptr) return;
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_EQ(renderer.rfind(requested, 0), 0U)
+        << "GALLIUM_DRIVER asks for " << requested << ", GL_RENDERER is " << renderer;
+}
+
+inline bool rendererIs(const char* driver) {
+    return std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))).rfind(driver, 0) ==
+           0;
+}
+
 class SceneFrames : public ::testing::Test {
   protected:
     // One window for the whole process: GLUT initialises only once.
@@ -160,6 +190,7 @@ class SceneFrames : public ::testing::Test {
     }
 
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(expectRequestedDriver());
         char pattern[] = "/tmp/render_test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -195,7 +226,7 @@ class SceneFrames : public ::testing::Test {
         const int inside = static_cast<int>(earthEdge - 6);
         const int rim = static_cast<int>((earthEdge + haloEdge) / 2);
         const int outside = static_cast<int>(haloEdge + 6);
-        const int diagonal = static_cast<int>(0.6 * earthEdge / std::sqrt(2.0));
+        const int diagonal = static_cast<int>(0.8 * earthEdge / std::sqrt(2.0));
         EXPECT_TRUE(near(frame, CENTRE - diagonal, CENTRE - diagonal, earth + UNLIT_HALO));
         EXPECT_TRUE(near(frame, CENTRE - inside, CENTRE, earth + UNLIT_HALO));
         EXPECT_TRUE(near(frame, CENTRE, CENTRE - inside, earth + UNLIT_HALO));
