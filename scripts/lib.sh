@@ -27,7 +27,9 @@ ensure_packages() {
         "${missing[@]}" >/dev/null
 }
 
-BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev)
+# What the Debian package is made and checked with.
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
 DISPLAY_PACKAGES=(xvfb xauth)
 
 # build FOLDER TYPE [cmake options...]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then: builds and runs the whole suite on Mesa's llvmpipe, and its GL
-# tests again on softpipe and on zink (over lavapipe, Vulkan in software); builds it again with
+# tests again on softpipe and on zink (over lavapipe, Vulkan in software); builds the Debian
+# package and checks it, its install tree and its menu entry; builds the suite again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer on) and runs it again; and fuzzes
 # the image reader for a minute. Exits non-zero on any failure. With no display, the rendering
 # tests get a virtual one (Xvfb).
@@ -10,7 +11,7 @@ source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev clang libclang-rt-14-dev netpbm imagemagick libx11-dev \
-    mesa-vulkan-drivers
+    mesa-vulkan-drivers "${PACKAGE_PACKAGES[@]}"
 # The benchmarks are built too, so that they keep compiling; scripts/bench.sh runs them.
 build build/test RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_BENCHMARKS=ON
 
@@ -33,6 +34,10 @@ for driver in softpipe zink; do
     GALLIUM_DRIVER=$driver ctest --test-dir build/test -L gl --output-on-failure --no-tests=error \
         -j "$(nproc)"
 done
+
+echo "The Debian package: the install tree, the package and its menu entry"
+deb=$(scripts/package.sh | tail -n 1)
+bash tests/package_test.sh build/deb "$deb"
 
 echo "The suite again, under the sanitizers"
 build build/sanitize RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_SANITIZE=ON

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Checks the installed form of geocentric: the install tree that `cmake --install` makes from
+# BUILD, the Debian package DEB built from the same rules, and its menu entry, started as a
+# desktop would start it, on a virtual display of its own.
+# Usage: package_test.sh BUILD DEB
+set -uo pipefail
+build=$1
+deb=$2
+source "$(dirname "$0")/../scripts/lib.sh"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -z "$pid" ] || { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+eventually() {  # retries a command for up to 10 seconds
+    local tries=0
+    until "$@"; do
+        ((tries++ < 100)) || return 1
+        sleep 0.1
+    done
+}
+
+# ---- The install tree ----------------------------------------------------------------------
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+app_id=$(basename "$prefix"/share/applications/*.desktop .desktop)
+installed_files() { (cd "$prefix" && find . -type f | sort); }
+expected_files=$(sort <<EOF_FILES
+./games/geocentric
+./share/applications/$app_id.desktop
+./share/doc/geocentric/changelog.gz
+./share/doc/geocentric/copyright
+./share/games/geocentric/earth32.ppm
+./share/games/geocentric/stars512r.ppm
+./share/games/geocentric/urspace.ppm
+./share/icons/hicolor/128x128/apps/$app_id.png
+./share/icons/hicolor/256x256/apps/$app_id.png
+./share/icons/hicolor/32x32/apps/$app_id.png
+./share/icons/hicolor/48x48/apps/$app_id.png
+./share/icons/hicolor/64x64/apps/$app_id.png
+./share/man/man6/geocentric.6.gz
+./share/metainfo/$app_id.metainfo.xml
+EOF_FILES
+)
+check "the install tree holds what it should, where it should" \
+    diff <(echo "$expected_files") <(installed_files)
+icon_is() {  # file, size
+    file "$1" | grep -q "PNG image data, $2 x $2, 8-bit/color RGBA"
+}
+check "the 256 x 256 icon is a PNG of that size with transparency" \
+    icon_is "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" 256
+check "the manual page and the changelog are gzipped without name or time" \
+    bash -c "gzip -lv '$prefix/share/man/man6/geocentric.6.gz' >/dev/null &&
+             ! file '$prefix/share/man/man6/geocentric.6.gz' '$prefix/share/doc/geocentric/changelog.gz' | grep -q 'last modified'"
+quiet_desktop_entry() {
+    local said
+    said=$(desktop-file-validate "$prefix/share/applications/$app_id.desktop" 2>&1)
+    [ -z "$said" ] || { echo "$said"; return 1; }
+}
+check "desktop-file-validate says nothing" quiet_desktop_entry
+quiet_metainfo() {
+    local said
+    said=$(appstreamcli validate --no-net --no-color "$prefix/share/metainfo/$app_id.metainfo.xml" 2>&1)
+    ! grep -E '^[EW]:' <<<"$said" || { echo "$said"; return 1; }
+}
+check "appstreamcli validate reports no error or warning" quiet_metainfo
+lint_manual_page() {
+    local said
+    said=$(zcat "$prefix/share/man/man6/geocentric.6.gz" | groff -man -ww -z 2>&1)
+    [ -z "$said" ] || { echo "$said"; return 1; }
+}
+check "the manual page lints clean" lint_manual_page
+
+# ---- The package ---------------------------------------------------------------------------
+lintian_quiet() {
+    local said status
+    said=$(lintian --fail-on error,warning "$deb" 2>&1)
+    status=$?
+    ((status == 0)) && ! grep -E '^[EW]:' <<<"$said" || { echo "$said"; return 1; }
+}
+check "lintian reports no error and no warning" lintian_quiet
+ordinary_modes() {
+    local odd
+    odd=$(dpkg-deb -c "$deb" | awk '
+        $2 != "root/root" { print; next }
+        $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; next }
+        $1 ~ /^-/ && $6 == "./usr/games/geocentric" && $1 != "-rwxr-xr-x" { print; next }
+        $1 ~ /^-/ && $6 != "./usr/games/geocentric" && $1 != "-rw-r--r--" { print }')
+    [ -z "$odd" ] || { echo "$odd"; return 1; }
+}
+check "everything in it is root's, with ordinary modes" ordinary_modes
+check "it depends on freeglut's library" bash -c "dpkg-deb -f '$deb' Depends | grep -q 'libglut3'"
+
+# ---- The menu entry -----------------------------------------------------------------------
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+entry=$(ls "$root"/usr/share/applications/*.desktop)
+entry_field() { sed -n "s/^$1=//p" "$entry"; }
+exec_line=$(entry_field Exec)
+path=$(entry_field Path)
+check "the menu entry names the installed program and its images" \
+    test "$exec_line" = /usr/games/geocentric -a "$path" = /usr/share/games/geocentric
+
+start_xvfb || exit 1
+(cd "$root$path" && exec "$root$exec_line" >"$work/out" 2>"$work/err") &
+pid=$!
+title='Maybe we -are- the center of the universe,,,'
+window=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1)
+check "the menu entry's command opens the window" test -n "$window"
+
+pixel_at() {  # x y from the top left, as "R G B"
+    import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
+}
+# Plain white light on a white globe gives grey everywhere; the earth image gives colour.
+globe_is_textured() {
+    local x y r g b
+    for x in 340 370 400 430 460; do
+        for y in 340 370 400 430 460; do
+            read -r r g b <<<"$(pixel_at "$x" "$y")"
+            local high=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
+            local low=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
+            ((high - low > 30)) && return 0
+        done
+    done
+    return 1
+}
+check "the globe wears the earth image" eventually globe_is_textured
+# The backdrop stands still and the box turns, so the corners change from moment to moment only
+# where the box shows through.
+corners() { for corner in "10 10" "789 10" "10 789" "789 789"; do pixel_at $corner; done; }
+box_turns_at_the_corners() {
+    local before
+    before=$(corners)
+    sleep 0.5
+    [ "$(corners)" != "$before" ]
+}
+check "the star box turns at the corners" eventually box_turns_at_the_corners
+check "nothing on standard error" test ! -s "$work/err"
+check "still running" kill -0 "$pid"
+
+echo "$failures failed"
+((failures == 0))
