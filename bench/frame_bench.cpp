@@ -7,13 +7,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,15 +20,17 @@
 #include "ppm.h"
 #include "reference_loader.h"
 #include "renderer.h"
+#include "scene_facts.h"
+#include "test_files.h"
 #include "window.h"
 
 namespace {
 
-const char* const CHANGING_FILE = "urspace.ppm";
+const char* const CHANGING_FILE = SPACE_IMAGE;
 const long SIZES[] = {256, 512, 1024, 2048};
 
 std::string imageBytes(long size, int version) {
-    std::string bytes = "P6\n" + std::to_string(size) + " " + std::to_string(size) + "\n255\n";
+    std::string bytes = ppmHeader(static_cast<int>(size), static_cast<int>(size));
     const std::size_t header = bytes.size();
     bytes.resize(header + static_cast<std::size_t>(size * size * 3));
     unsigned state = 2463534242U + static_cast<unsigned>(version);
@@ -43,21 +43,25 @@ std::string imageBytes(long size, int version) {
     return bytes;
 }
 
-// Overwrites the file in place, the way an editor that saves without renaming does.
-void writeInPlace(const char* path, const std::string& bytes) {
-    const int file = open(path, O_WRONLY | O_CREAT, 0644);
-    if (file < 0 ||
-        pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+// Writes the file or exits: a benchmark without its images measures nothing. "r+b" overwrites it
+// in place, the way an editor that saves without renaming does.
+void writeOrExit(const char* path, const std::string& bytes, const char* mode) {
+    if (!writeFile(path, bytes, mode)) {
         std::perror(path);
         std::exit(1);
     }
-    close(file);
+}
+
+void letTheFileClockPassOrExit() {
+    if (!letTheFileClockPass()) {
+        std::fprintf(stderr, "frame_bench: the file clock never passed the files' stamps\n");
+        std::exit(1);
+    }
 }
 
 void writeImages(long size) {
     for (int i = 0; i < 3; ++i) {
-        std::remove(IMAGE_FILES[i]);
-        writeInPlace(IMAGE_FILES[i], imageBytes(size, i));
+        writeOrExit(IMAGE_FILES[i], imageBytes(size, i), "wb");
     }
 }
 
@@ -100,7 +104,7 @@ void everyTime(benchmark::State& state) {
 void caching(benchmark::State& state) {
     writeImages(state.range(0));
     startSceneAfresh();
-    letTheFileClockPass();
+    letTheFileClockPassOrExit();
     frame(loadTexture);
     while (state.KeepRunning()) frame(loadTexture);
 }
@@ -121,7 +125,7 @@ void cachingAgainstFloor(benchmark::State& state) {
     writeImages(state.range(0));
     startSceneAfresh();
     uploadResidentTextures();
-    letTheFileClockPass();
+    letTheFileClockPassOrExit();
     frame(loadTexture);
     frame(bindResident);
     Clock::duration cachingTime{};
@@ -147,7 +151,7 @@ void cachingOneChanging(benchmark::State& state) {
     int version = 0;
     while (state.KeepRunning()) {
         state.PauseTiming();
-        writeInPlace(CHANGING_FILE, versions[version]);
+        writeOrExit(CHANGING_FILE, versions[version], "r+b");
         version = 1 - version;
         state.ResumeTiming();
         frame(loadTexture);
@@ -155,7 +159,8 @@ void cachingOneChanging(benchmark::State& state) {
 }
 
 void printRatios(const MedianTable& table) {
-    std::printf("\nMilliseconds per frame (medians), 800 x 800, three images of the size given\n");
+    std::printf("\nMilliseconds per frame (medians), %d x %d, three images of the size given\n",
+                WINDOW_SIZE, WINDOW_SIZE);
     printRow({"size", "every time", "caching", "floor", "caching/", "every time/", "one changes",
               "one changes/"});
     printRow({"", "", "", "", "floor (paired)", "caching", "", "every time"});
@@ -188,8 +193,8 @@ int main(int argc, char** argv) {
     glutDisplayFunc([] {});
     glutMainLoopEvent();
 
-    char pattern[] = "/tmp/frame_bench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    const ScratchFolder folder("frame_bench", ScratchFolder::Enter::yes);
+    if (!folder.ready()) {
         std::perror("frame_bench");
         return 1;
     }
@@ -216,7 +221,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&table);
     printRatios(table);
     benchmark::Shutdown();
-
-    std::filesystem::remove_all(pattern);
     return 0;
 }

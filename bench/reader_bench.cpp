@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "median_table.h"
 #include "ppm.h"
+#include "test_files.h"
 
 namespace {
 
@@ -23,15 +23,16 @@ std::string pathFor(long size) {
     return "image" + std::to_string(size) + ".ppm";
 }
 
-void writeImage(long size) {
-    std::FILE* file = std::fopen(pathFor(size).c_str(), "wb");
-    std::fprintf(file, "P6\n# a comment, as image programs write\n%ld %ld\n255\n", size, size);
+// A header with a comment, as image programs write them, then noise.
+bool writeImage(long size) {
+    std::string bytes = "P6\n# a comment, as image programs write\n" + std::to_string(size) + " " +
+                        std::to_string(size) + "\n255\n";
     unsigned state = 88172645U;
     for (long i = 0; i < size * size * 3; ++i) {
         state = state * 1664525U + 1013904223U;
-        std::fputc(static_cast<int>(state >> 24), file);
+        bytes += static_cast<char>(state >> 24);
     }
-    std::fclose(file);
+    return writeFile(pathFor(size), bytes);
 }
 
 void ourReader(benchmark::State& state) {
@@ -82,12 +83,17 @@ int main(int argc, char** argv) {
     const std::vector<char*> arguments = withInterleaving(argc, argv);
     int argumentCount = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&argumentCount, const_cast<char**>(arguments.data()));
-    char pattern[] = "/tmp/reader_bench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    const ScratchFolder folder("reader_bench", ScratchFolder::Enter::yes);
+    if (!folder.ready()) {
         std::perror("reader_bench");
         return 1;
     }
-    for (const long size : SIZES) writeImage(size);
+    for (const long size : SIZES) {
+        if (!writeImage(size)) {
+            std::perror("reader_bench");
+            return 1;
+        }
+    }
 
     const struct {
         const char* name;
@@ -117,6 +123,5 @@ int main(int argc, char** argv) {
                   fixed(ours / bare, 3), fixed(ours / stb, 3)});
     }
     benchmark::Shutdown();
-    std::filesystem::remove_all(pattern);
     return 0;
 }

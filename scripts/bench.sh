@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev libstb-dev
-build build/bench Release -DBUILD_TESTING=OFF -DGEOCENTRIC_BENCHMARKS=ON
+build bench
 
 if [ -z "${DISPLAY:-}" ]; then
     start_xvfb

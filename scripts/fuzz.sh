@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 seconds=${1:-600}
-ensure_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
-CC=clang CXX=clang++ build build/fuzz RelWithDebInfo -DBUILD_TESTING=OFF -DGEOCENTRIC_FUZZ=ON
+ensure_packages "${BUILD_PACKAGES[@]}"
+ensure_clang
+build fuzz
 
 mkdir -p build/fuzz/corpus build/fuzz/findings
 # Allocations above 64 MiB fail, as they may on any machine: a header claiming a huge image then

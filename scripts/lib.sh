@@ -32,12 +32,19 @@ BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
 DISPLAY_PACKAGES=(xvfb xauth)
 
-# build FOLDER TYPE [cmake options...]
+# build PRESET [cmake options...]: configures and builds with one of CMakePresets.json's presets,
+# in build/PRESET.
 build() {
-    local folder=$1 type=$2
-    shift 2
-    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$folder" -j "$(nproc)"
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+# Installs clang and the runtime of its own version (sanitizers and libFuzzer).
+ensure_clang() {
+    ensure_packages clang
+    ensure_packages "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. The display number is

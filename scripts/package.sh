@@ -12,6 +12,6 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-    build build/deb Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+    build deb
 (cd build/deb && cpack -B "$PWD/../package" >/dev/null)
 ls "$PWD"/build/package/geocentric_*_amd64.deb

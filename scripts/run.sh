@@ -12,7 +12,7 @@ if [ -n "$headless" ]; then
 else
     ensure_packages "${BUILD_PACKAGES[@]}"
 fi
-build build/release Release -DBUILD_TESTING=OFF
+build release
 cd build/release
 
 if [ -z "$headless" ]; then
@@ -31,8 +31,18 @@ trap finish EXIT
 start_xvfb
 ./geocentric "$@" &
 program=$!
-window=$(timeout 20 xdotool search --sync --name '^Maybe we -are- the center of the universe' | head -n 1)
-sleep "${GEOCENTRIC_SHOT_DELAY:-4}"
+source scene_facts.sh
+window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+# The window is black until the first frame is in it; then the box has turned a few frames on.
 screenshot="$PWD/screenshot.png"
+drawn() {
+    import -window "$window" "$screenshot" 2>/dev/null &&
+        [ "$(convert "$screenshot" -format '%[fx:maxima.intensity > 0]' info:)" = 1 ]
+}
+waited=0
+until drawn; do
+    ((waited++ < 200)) || { echo "geocentric drew nothing in 20 seconds" >&2; exit 1; }
+    sleep 0.1
+done
 import -window "$window" "$screenshot"
 echo "No display here, so geocentric ran on a virtual one; its window is in $screenshot"

@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev clang libclang-rt-14-dev netpbm imagemagick libx11-dev \
-    mesa-vulkan-drivers "${PACKAGE_PACKAGES[@]}"
-# The benchmarks are built too, so that they keep compiling; scripts/bench.sh runs them.
-build build/test RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_BENCHMARKS=ON
+    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy \
+    "${PACKAGE_PACKAGES[@]}"
+ensure_clang
+# Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are built
+# too, so that they keep compiling; scripts/bench.sh runs them.
+build test
 
 if [ -z "${DISPLAY:-}" ]; then
     start_xvfb
@@ -28,11 +30,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 # Each GL test checks that GL_RENDERER names the driver GALLIUM_DRIVER asks for.
 export LIBGL_ALWAYS_SOFTWARE=1
-GALLIUM_DRIVER=llvmpipe ctest --test-dir build/test --output-on-failure --no-tests=error -j "$(nproc)"
+GALLIUM_DRIVER=llvmpipe ctest --preset test -j "$(nproc)"
 for driver in softpipe zink; do
     echo "The GL tests again, on $driver"
-    GALLIUM_DRIVER=$driver ctest --test-dir build/test -L gl --output-on-failure --no-tests=error \
-        -j "$(nproc)"
+    GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
 done
 
 echo "The Debian package: the install tree, the package and its menu entry"
@@ -40,11 +41,10 @@ deb=$(scripts/package.sh | tail -n 1)
 bash tests/package_test.sh build/deb "$deb"
 
 echo "The suite again, under the sanitizers"
-build build/sanitize RelWithDebInfo -DBUILD_TESTING=ON -DGEOCENTRIC_SANITIZE=ON
+build sanitize
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    GALLIUM_DRIVER=llvmpipe ctest --test-dir build/sanitize --output-on-failure --no-tests=error \
-    -j "$(nproc)"
+    GALLIUM_DRIVER=llvmpipe ctest --preset sanitize -j "$(nproc)"
 
 echo "Fuzzing the image reader for a minute"
 bash scripts/fuzz.sh 60

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "named_case.h"
 #include "renderer.h"
 #include "scene_state.h"
 
@@ -61,15 +62,10 @@ TEST(Animation, FirstTurnIsThePlainSum) {
     }
 }
 
-struct LongRun {
-    const char* name;
+struct LongRun : NamedCase {
     float speed;
     long frames;  // past where an angle left to grow would have distorted or frozen the turn
 };
-
-void PrintTo(const LongRun& run, std::ostream* out) {
-    *out << run.name;
-}
 
 class AnimationRunningForDays : public ::testing::TestWithParam<LongRun> {};
 
@@ -97,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AnimationRunningForDays,
                                            LongRun{"One", 1.0F, 16777217 + 1000},
                                            LongRun{"Ten", 10.0F, 24326964 + 1000},
                                            LongRun{"MinusTen", -10.0F, 24326964 + 1000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
+
+#include "named_case.h"
+#include "test_files.h"
 
 namespace {
 
@@ -41,18 +45,13 @@ FileStamp changed(Change change) {
     return stamp;
 }
 
-struct DecisionCase {
-    const char* name;
+struct DecisionCase : NamedCase {
     ReadRecord last;
     FileStamp now;
     bool mustRead;
     // Whether reading again would give what the last read gave.
     bool unchanged;
 };
-
-void PrintTo(const DecisionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Decision : public ::testing::TestWithParam<DecisionCase> {};
 
@@ -145,40 +144,39 @@ INSTANTIATE_TEST_SUITE_P(
                      recordRead(fileAsWritten(), fileAsWritten(),
                                 fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
                      fileAsWritten(), true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
-// The real stat and clock: a file written now carries a stamp no later than the clock's next
-// tick, and a rewrite in place of the same size still changes the stamp.
+// The real stat and clock: a file written now carries a stamp within a tick of the file clock's
+// readings around the write, and a rewrite in place of the same size still changes the stamp.
 TEST(FileStamps, FollowTheFileSystem) {
-    char pattern[] = "/tmp/file_stamp_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/image.ppm";
+    const ScratchFolder folder("file_stamp_test");
+    ASSERT_TRUE(folder.ready());
+    const std::string path = folder / "image.ppm";
     EXPECT_FALSE(stampFile(path.c_str()).found);
 
-    const auto writeFile = [&path](const char* text) {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(text, file);
-        std::fclose(file);
-    };
-    writeFile("first");
+    // The coarse clock advances once a tick, a few milliseconds; the margin is generous.
+    constexpr std::int64_t TICK = 100 * MS;
+    const std::int64_t before = fileClockNs();
+    ASSERT_TRUE(writeFile(path, "first"));
     const FileStamp first = stampFile(path.c_str());
+    const std::int64_t after = fileClockNs();
     EXPECT_TRUE(first.found);
     EXPECT_EQ(first.size, 5);
-    const std::int64_t clock = fileClockNs();
-    EXPECT_LE(clock, first.changedNs + SECOND) << "the file clock is real time";
-    EXPECT_GE(clock + 100 * MS, first.changedNs);
+    EXPECT_GE(first.changedNs, before - TICK) << "the file clock is the one files are stamped by";
+    EXPECT_LE(first.changedNs, after + TICK) << "the file clock is the one files are stamped by";
 
     // Wait until the write lies in an earlier tick than the clock, then rewrite at the same size.
-    while (fileClockNs() <= first.changedNs) usleep(1000);
-    writeFile("again");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fileClockNs() <= first.changedNs) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the file clock never passed the file's stamp";
+        usleep(1000);
+    }
+    ASSERT_TRUE(writeFile(path, "again"));
     const FileStamp second = stampFile(path.c_str());
     EXPECT_EQ(second.inode, first.inode);
     EXPECT_EQ(second.size, first.size);
     EXPECT_NE(second, first);
-
-    std::remove(path.c_str());
-    rmdir(pattern);
 }
 
 }  // namespace

@@ -92,8 +92,10 @@ TEST_F(Keys, OtherKeysOnlySaySo) {
         EXPECT_EQ(sceneState.zRotationSpeed, initial.zRotationSpeed);
         EXPECT_EQ(sceneState.zoom, initial.zoom);
     }
-    // The left arrow's code is d's among ordinary keys, yet it does nothing.
-    EXPECT_EQ(GLUT_KEY_LEFT, 'd');
 }
+
+// The left arrow's code is d's among ordinary keys, so the case above shows that the two code
+// spaces are kept apart.
+static_assert(GLUT_KEY_LEFT == 'd', "the left arrow shares its code with d");
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
 #include "ppm.h"
+#include "test_files.h"
 
 namespace {
 
@@ -37,28 +39,14 @@ Decoded parsePlainPpm(const std::string& path) {
     return decoded;
 }
 
-struct ToolCase {
-    const char* name;
+struct ToolCase : NamedCase {
     const char* command;  // writes image.ppm
 };
 
-void PrintTo(const ToolCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class NetpbmAgrees : public ::testing::TestWithParam<ToolCase> {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/netpbm_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir("/"), 0);
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
+    void SetUp() override { ASSERT_TRUE(folder.ready()) << "no scratch folder"; }
+    ScratchFolder folder{"netpbm_test", ScratchFolder::Enter::yes};
 };
 
 TEST_P(NetpbmAgrees, OnEveryPixel) {
@@ -99,6 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"ConvertFromPng",
                                "convert -seed 7 -size 29x13 plasma:fractal source.png && "
                                "convert source.png image.ppm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -7,29 +7,8 @@ set -uo pipefail
 build=$1
 deb=$2
 source "$(dirname "$0")/../scripts/lib.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -z "$pid" ] || { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() {  # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-eventually() {  # retries a command for up to 10 seconds
-    local tries=0
-    until "$@"; do
-        ((tries++ < 100)) || return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "$0")/support/checks.sh"
+source "$build/scene_facts.sh"
 
 # ---- The install tree ----------------------------------------------------------------------
 prefix=$work/prefix
@@ -41,9 +20,9 @@ expected_files=$(sort <<EOF_FILES
 ./share/applications/$app_id.desktop
 ./share/doc/geocentric/changelog.gz
 ./share/doc/geocentric/copyright
-./share/games/geocentric/earth32.ppm
-./share/games/geocentric/stars512r.ppm
-./share/games/geocentric/urspace.ppm
+./share/games/geocentric/$GEOCENTRIC_EARTH_IMAGE
+./share/games/geocentric/$GEOCENTRIC_SPACE_IMAGE
+./share/games/geocentric/$GEOCENTRIC_STAR_IMAGE
 ./share/icons/hicolor/128x128/apps/$app_id.png
 ./share/icons/hicolor/256x256/apps/$app_id.png
 ./share/icons/hicolor/32x32/apps/$app_id.png
@@ -115,8 +94,7 @@ check "the menu entry names the installed program and its images" \
 start_xvfb || exit 1
 (cd "$root$path" && exec "$root$exec_line" >"$work/out" 2>"$work/err") &
 pid=$!
-title='Maybe we -are- the center of the universe,,,'
-window=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1)
+window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
 check "the menu entry's command opens the window" test -n "$window"
 
 pixel_at() {  # x y from the top left, as "R G B"
@@ -150,5 +128,4 @@ check "the star box turns at the corners" eventually box_turns_at_the_corners
 check "nothing on standard error" test ! -s "$work/err"
 check "still running" kill -0 "$pid"
 
-echo "$failures failed"
-((failures == 0))
+finish_checks

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
+#include "test_files.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -43,23 +46,9 @@ const Bytes TWO_PIXELS = {10, 20, 30, 200, 210, 220};
 
 class PpmFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ppm_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        path = folder + "/image.ppm";
-    }
-    void TearDown() override {
-        std::remove(path.c_str());
-        std::remove(folder.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(folder.ready()) << "no scratch folder"; }
     void write(const Bytes& bytes) const {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        }
-        std::fclose(file);
+        ASSERT_TRUE(writeFile(path, std::string(bytes.begin(), bytes.end()))) << path;
     }
     // Reads the file, returning the pixels and what the reader wrote to standard error.
     struct Result {
@@ -83,23 +72,17 @@ class PpmFile : public ::testing::Test {
         }
         return result;
     }
-    std::string folder;
-    std::string path;
+    ScratchFolder folder{"ppm_test"};
+    std::string path = folder / "image.ppm";
 };
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : NamedCase {
     Bytes file;
     int width;
     int height;
     Bytes pixels;
     bool whole = true;  // every promised pixel byte was in the file
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ReadCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ReadsImage : public PpmFile, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -155,17 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ShortSixteenBitSectionDropsHalfSample",
                  "P6\n1 1\n65535\n" + Bytes{0xFF, 0xFF, 0x12}, 1, 1, Bytes{255, 0, 0}, false},
         ReadCase{"NoPixelsAtAll", bytesOf("P6\n1 1\n255"), 1, 1, Bytes{0, 0, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
-struct RefusedCase {
-    const char* name;
+struct RefusedCase : NamedCase {
     Bytes file;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RefusesFile : public PpmFile, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -194,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"HugeDigitRun",
                                   bytesOf("P6\n" + std::string(60, '9') + " 1\n255\n")},
                       RefusedCase{"BufferBeyondSignedInt", bytesOf("P6\n32768 21846\n255\n")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(PpmFile, MissingFileReportsTheSystemError) {
     const Result result = read();
@@ -252,21 +229,15 @@ TEST_F(PpmFile, HugeClaimOverFewBytesCostsOnlyWhatArrived) {
 
 // Something that is not a regular file stands where the image should be. A FIFO would block the
 // open (no writer) or the read (a writer that stays), and the animation with it.
-struct SpecialFileCase {
-    const char* name;
+struct SpecialFileCase : NamedCase {
     // Makes the thing at the path; returns a descriptor to keep open while it is read, or -1.
     std::function<int(const std::string& path)> make;
 };
-
-void PrintTo(const SpecialFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RefusesSpecialFile : public PpmFile, public ::testing::WithParamInterface<SpecialFileCase> {
   protected:
     void TearDown() override {
         if (kept >= 0) close(kept);
-        PpmFile::TearDown();
     }
     int kept = -1;
 };
@@ -275,8 +246,8 @@ class RefusesSpecialFile : public PpmFile, public ::testing::WithParamInterface<
 constexpr unsigned READ_DEADLINE_SECONDS = 10;
 extern "C" void blockedTooLong(int /*signal*/) {
     const char message[] = "the reader blocked on a special file\n";
-    (void)!::write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(1);
+    const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(written > 0 ? 1 : 2);
 }
 
 TEST_P(RefusesSpecialFile, AtOnceAsNotRawPpm) {
@@ -318,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                                           EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
                                           return -1;
                                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -1,42 +1,26 @@
 #!/usr/bin/env bash
 # Drives the real program on a virtual display of its own with xdotool: the instruction lines, the
 # window, the keys and the messages, read from its standard output and error while it runs.
-# Usage: program_test.sh PROGRAM IMAGE_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW
+# Usage: program_test.sh PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
+# The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
 program=$1
 images=$2
 frame_counter=$3
 close_window=$4
+shift_code=$5
 source "$(dirname "$0")/../scripts/lib.sh"
+source "$images/scene_facts.sh"
 
-title='Maybe we -are- the center of the universe,,,'
+title=$GEOCENTRIC_WINDOW_TITLE
+size=$GEOCENTRIC_WINDOW_SIZE
+earth=$GEOCENTRIC_EARTH_IMAGE
+space=$GEOCENTRIC_SPACE_IMAGE
+stars=$GEOCENTRIC_STAR_IMAGE
 instructions=$'a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\nThe up arrow zooms in, the down arrow zooms out. Enjoy!\n\n'
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/support/checks.sh"
 start_xvfb || exit 1
-
-failures=0
-check() {  # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-# Retries a command for up to 10 seconds until it succeeds.
-eventually() {
-    local tries=0
-    until "$@"; do
-        ((tries++ < 100)) || return 1
-        sleep 0.1
-    done
-}
 
 file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
 
@@ -90,7 +74,7 @@ program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 all=$work/all
 mkdir "$all"
-cp "$images"/earth32.ppm "$images"/urspace.ppm "$images"/stars512r.ppm "$all"
+cp "$images/$earth" "$images/$space" "$images/$stars" "$all"
 check "window appears" start "$all"
 check "instruction lines, byte for byte, before anything else" holds_exactly "$all/out" "$instructions"
 # Mesa falls back to another driver without a word, so a run that asks for one checks it got it.
@@ -102,13 +86,14 @@ renderer_is_the_one_asked_for() {
 check "GL_RENDERER names the driver asked for" renderer_is_the_one_asked_for
 echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
-check "window size 800 x 800" grep -q 'Geometry: 800x800' <(timeout 10 xdotool getwindowgeometry "$window")
+check "window size $size x $size" grep -q "Geometry: ${size}x${size}" <(timeout 10 xdotool getwindowgeometry "$window")
 
 check "window takes the focus" timeout 10 xdotool windowfocus --sync "$window"
 timeout 10 xdotool key a s d f Up Down
-# Shift is a special key to GLUT, so A arrives as Shift (112) and then A (65).
+# Shift is a special key to GLUT, so A arrives as Shift (freeglut's code for the left Shift key)
+# and then A (65).
 timeout 10 xdotool key A Escape q Left
-expected="${instructions}Pressing 112 doesn't do anything.
+expected="${instructions}Pressing $shift_code doesn't do anything.
 Pressing 65 doesn't do anything.
 Pressing 27 doesn't do anything.
 Pressing 113 doesn't do anything.
@@ -121,13 +106,13 @@ check "nothing on standard error" test ! -s "$all/err"
 
 no_space=$work/no_space
 mkdir "$no_space"
-cp "$images"/earth32.ppm "$images"/stars512r.ppm "$no_space"
+cp "$images/$earth" "$images/$stars" "$no_space"
 check "window appears without the space image" start "$no_space"
+# Every line is the reader's, for the missing file only, over frames drawn after the first one.
 missing_space_reported() {
     eventually grep -q . "$no_space/err" || return 1
-    sleep 0.3
-    # Every line is the reader's, for the missing file only.
-    ! grep -vxF 'urspace.ppm: No such file or directory' "$no_space/err"
+    more_frames 5 || return 1
+    ! grep -vxF "$space: No such file or directory" "$no_space/err"
 }
 check "missing image reported on standard error" missing_space_reported
 check "still running without the space image" kill -0 "$pid"
@@ -153,17 +138,27 @@ eventually_shows() {
     eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
 
+# Six pixels inside the left edge of the globe's disc, on the centre line: the disc's radius in
+# pixels follows from the globe's radius, its distance and the field of view.
+globe_left_edge() {
+    awk -v size="$size" -v radius="$GEOCENTRIC_EARTH_RADIUS" -v zoom="$GEOCENTRIC_INITIAL_ZOOM" \
+        -v fov="$GEOCENTRIC_FIELD_OF_VIEW" 'BEGIN {
+            pi = atan2(0, -1); s = radius / -zoom; half = fov / 2 * pi / 180
+            disc = size / 2 * (s / sqrt(1 - s * s)) / (sin(half) / cos(half))
+            printf "%d\n", size / 2 - (int(disc + 0.5) - 6) }'
+}
+
 # A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
 fifo=$work/fifo
 mkdir "$fifo"
-solid_ppm "$fifo/urspace.ppm" 0 153 0
-solid_ppm "$fifo/stars512r.ppm" 0 0 153
-mkfifo "$fifo/earth32.ppm"
+solid_ppm "$fifo/$space" 0 153 0
+solid_ppm "$fifo/$stars" 0 0 153
+mkfifo "$fifo/$earth"
 # The frames are read at the globe's shaded left edge, as the program draws them.
-export GEOCENTRIC_PROBE="$((400 - 181)) 400" GEOCENTRIC_PROBE_FILE=$fifo/probe
+export GEOCENTRIC_PROBE="$(globe_left_edge) $((size / 2))" GEOCENTRIC_PROBE_FILE=$fifo/probe
 check "window appears with a FIFO for the earth image" start "$fifo"
 check "frames keep coming with the FIFO" more_frames 20
-only_fifo_lines() { ! grep -vxF 'earth32.ppm: Not a raw PPM file' "$fifo/err"; }
+only_fifo_lines() { ! grep -vxF "$earth: Not a raw PPM file" "$fifo/err"; }
 # Stopped, the program has written four lines for every frame it showed, and at most four more
 # for the frame it is drawing.
 four_lines_a_frame() {
@@ -180,7 +175,7 @@ check "four messages a frame" four_lines_a_frame
 # of the frame before while the FIFO stands, its own image once a file takes the FIFO's place.
 check "the globe shows the star image" eventually_shows 10 10 41
 solid_ppm "$fifo/earth.new" 153 0 0
-mv "$fifo/earth.new" "$fifo/earth32.ppm"
+mv "$fifo/earth.new" "$fifo/$earth"
 check "the globe shows the file that replaced the FIFO" eventually_shows 41 10 10
 more_frames 5
 lines_before_close=$(wc -l <"$fifo/err")
@@ -189,5 +184,4 @@ check "closing the window with the FIFO gone exits with status 0" closes_cleanly
 check "no message after the FIFO was replaced" test "$(wc -l <"$fifo/err")" -eq "$lines_before_close"
 check "only whole frames' worth of messages" test $(($(wc -l <"$fifo/err") % 4)) -eq 0
 
-echo "$failures failed"
-((failures == 0))
+finish_checks

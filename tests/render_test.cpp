@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
 #include "renderer.h"
 #include "scene_frames.h"
 #include "scene_state.h"
@@ -48,19 +49,13 @@ TEST_F(SceneFrames, EarthDiscIsCentredAndSizedByTheZoom) {
     }
 }
 
-struct FallbackCase {
-    const char* name;
+struct FallbackCase : NamedCase {
     std::vector<const char*> missing;
     // Expected texel of the earth in the first frame and after it, and colour outside the globe.
     Rgb firstEarth;
     Rgb laterEarth;
     Rgb background;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FallbackCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Fallbacks : public SceneFrames, public ::testing::WithParamInterface<FallbackCase> {};
 
@@ -88,32 +83,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FallbackCase{"None", {}, EARTH, EARTH, squared(SPACE) + squared(STARS)},
         // The backdrop shows the earth image, loaded just before.
-        FallbackCase{"Space", {"urspace.ppm"}, EARTH, EARTH, squared(EARTH) + squared(STARS)},
+        FallbackCase{"Space", {SPACE_IMAGE}, EARTH, EARTH, squared(EARTH) + squared(STARS)},
         // The box shows the backdrop's image.
-        FallbackCase{"Stars", {"stars512r.ppm"}, EARTH, EARTH, squared(SPACE) + squared(SPACE)},
+        FallbackCase{"Stars", {STAR_IMAGE}, EARTH, EARTH, squared(SPACE) + squared(SPACE)},
         FallbackCase{"SpaceAndStars",
-                     {"urspace.ppm", "stars512r.ppm"},
+                     {SPACE_IMAGE, STAR_IMAGE},
                      EARTH,
                      EARTH,
                      squared(EARTH) + squared(EARTH)},
         // First frame: nothing loaded yet, so the earth is plain lit white; later it wears the
         // star image of the frame before.
-        FallbackCase{"Earth", {"earth32.ppm"}, WHITE, STARS, squared(SPACE) + squared(STARS)},
+        FallbackCase{"Earth", {EARTH_IMAGE}, WHITE, STARS, squared(SPACE) + squared(STARS)},
         FallbackCase{"EarthAndStars",
-                     {"earth32.ppm", "stars512r.ppm"},
+                     {EARTH_IMAGE, STAR_IMAGE},
                      WHITE,
                      SPACE,
                      squared(SPACE) + squared(SPACE)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(SceneFrames, UnreadableFileFallsBackLikeAMissingOne) {
-    std::FILE* file = std::fopen("urspace.ppm", "wb");
-    std::fputs("P3\n8 8\n255\n", file);
-    std::fclose(file);
+    ASSERT_TRUE(writeFile(SPACE_IMAGE, "P3\n8 8\n255\n"));
     ::testing::internal::CaptureStderr();
     const Frame frame = nextFrame();
     std::string expected;
-    for (int i = 0; i < 4; ++i) expected += "urspace.ppm: Not a raw PPM file\n";
+    for (int i = 0; i < 4; ++i) expected += std::string(SPACE_IMAGE) + ": Not a raw PPM file\n";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     expectScene(frame, unlitEarth(EARTH), squared(EARTH) + squared(STARS));
 }
@@ -122,11 +115,11 @@ TEST_F(SceneFrames, ReplacedFileShowsInTheNextFrame) {
     expectScene(nextFrame(), unlitEarth(EARTH), squared(SPACE) + squared(STARS));
     const Rgb newSpace = {100, 60, 0};
     const Rgb newEarth = {0, 200, 200};
-    writeSolidImage("urspace.ppm", newSpace, 16);
-    writeSolidImage("earth32.ppm", newEarth, 5);  // not a power of two: GLU rescales it
+    writeSolidImage(SPACE_IMAGE, newSpace, 16);
+    writeSolidImage(EARTH_IMAGE, newEarth, 5);  // not a power of two: GLU rescales it
     expectScene(nextFrame(), unlitEarth(newEarth), squared(newSpace) + squared(STARS));
-    std::remove("stars512r.ppm");
-    writeSolidImage("stars512r.ppm", STARS + Rgb{90, 0, 0}, 4);
+    std::remove(STAR_IMAGE);
+    writeSolidImage(STAR_IMAGE, STARS + Rgb{90, 0, 0}, 4);
     ::testing::internal::CaptureStderr();
     expectScene(nextFrame(), unlitEarth(newEarth),
                 squared(newSpace) + squared(STARS + Rgb{90, 0, 0}));
@@ -147,24 +140,28 @@ TEST_F(SceneFrames, ImagesLieTheRightWayRound) {
                   {low, high, QUADRANTS.lowSHighT},
                   {high, high, QUADRANTS.highSHighT}};
 
-    writeQuadrantImage("urspace.ppm");
-    Frame frame = nextFrame();
-    for (const auto& p : probes) {
-        EXPECT_TRUE(near(frame, p.x, p.y, squared(p.colour) + squared(STARS))) << "backdrop";
+    // The backdrop and the box, each wearing the quadrants over the other's solid colour.
+    const struct {
+        const char* layer;
+        const char* file;
+        Rgb otherColour;
+        Rgb solidColour;
+    } flatLayers[] = {{"backdrop", SPACE_IMAGE, STARS, SPACE},
+                      {"star box", STAR_IMAGE, SPACE, STARS}};
+    for (const auto& layer : flatLayers) {
+        writeQuadrantImage(layer.file);
+        sceneState.xAngle = sceneState.yAngle = sceneState.zAngle = 0.0F;
+        const Frame frame = nextFrame();
+        for (const auto& p : probes) {
+            EXPECT_TRUE(near(frame, p.x, p.y, squared(p.colour) + squared(layer.otherColour)))
+                << layer.layer;
+        }
+        writeSolidImage(layer.file, layer.solidColour);
     }
 
-    writeSolidImage("urspace.ppm", SPACE);
-    writeQuadrantImage("stars512r.ppm");
-    sceneState.xAngle = sceneState.yAngle = sceneState.zAngle = 0.0F;
-    frame = nextFrame();
-    for (const auto& p : probes) {
-        EXPECT_TRUE(near(frame, p.x, p.y, squared(SPACE) + squared(p.colour))) << "star box";
-    }
-
-    writeSolidImage("stars512r.ppm", STARS);
-    writeQuadrantImage("earth32.ppm");
-    frame = nextFrame();
-    const int offset = static_cast<int>(0.42 * discRadius(EARTH_RADIUS, 10.0));
+    writeQuadrantImage(EARTH_IMAGE);
+    const Frame frame = nextFrame();
+    const int offset = static_cast<int>(0.42 * earthDiscRadius());
     // The lower left lies in the shade, so its colour is exact; elsewhere the light adds some, but
     // each quadrant's own channel still stands out.
     EXPECT_TRUE(

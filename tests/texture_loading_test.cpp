@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "fresh_scene.h"
+#include "named_case.h"
 #include "reference_loader.h"
 #include "renderer.h"
 #include "scene_frames.h"
+#include "test_files.h"
 #include "upload_counter.h"
 
 namespace {
@@ -28,8 +30,7 @@ constexpr int PATTERN_SIZE = 16;
 
 // A 16 × 16 image unlike any other version's, so a stale texture shows.
 std::string patternImage(int version) {
-    std::string bytes =
-        "P6\n" + std::to_string(PATTERN_SIZE) + " " + std::to_string(PATTERN_SIZE) + "\n255\n";
+    std::string bytes = ppmHeader(PATTERN_SIZE, PATTERN_SIZE);
     for (int row = 0; row < PATTERN_SIZE; ++row) {
         for (int column = 0; column < PATTERN_SIZE; ++column) {
             bytes += static_cast<char>((column * 16 + version * 53) & 0xFF);
@@ -38,13 +39,6 @@ std::string patternImage(int version) {
         }
     }
     return bytes;
-}
-
-void writeFile(const char* path, const std::string& bytes, const char* mode = "wb") {
-    std::FILE* file = std::fopen(path, mode);
-    ASSERT_NE(file, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
 }
 
 void run(const std::string& command) {
@@ -61,16 +55,18 @@ Change missingFromStart() {
     return {0, [](const char* path) { std::remove(path); }};
 }
 Change unreadableFromStart() {
-    return {0, [](const char* path) { writeFile(path, "P3\n16 16\n255\n"); }};
+    return {0, [](const char* path) { ASSERT_TRUE(writeFile(path, "P3\n16 16\n255\n")); }};
 }
 // Opened for update: the same inode and the same size, new pixels.
 Change rewrittenInPlace(int frame, int version) {
-    return {frame, [version](const char* path) { writeFile(path, patternImage(version), "r+b"); }};
+    return {frame, [version](const char* path) {
+                ASSERT_TRUE(writeFile(path, patternImage(version), "r+b"));
+            }};
 }
 Change savedByRename(int frame, int version) {
     return {frame, [version](const char* path) {
                 const std::string temporary = std::string(path) + ".new";
-                writeFile(temporary.c_str(), patternImage(version));
+                ASSERT_TRUE(writeFile(temporary, patternImage(version)));
                 ASSERT_EQ(std::rename(temporary.c_str(), path), 0);
             }};
 }
@@ -78,7 +74,7 @@ Change savedByRename(int frame, int version) {
 Change copiedFromAnOlderFile(int frame, int version) {
     return {frame, [version](const char* path) {
                 const std::string older = std::string(path) + ".old";
-                writeFile(older.c_str(), patternImage(version));
+                ASSERT_TRUE(writeFile(older, patternImage(version)));
                 run("touch -d '2020-01-01 12:00' " + older + " && cp -p " + older + " " + path);
             }};
 }
@@ -86,31 +82,27 @@ Change deleted(int frame) {
     return {frame, [](const char* path) { std::remove(path); }};
 }
 Change restored(int frame, int version) {
-    return {frame, [version](const char* path) { writeFile(path, patternImage(version)); }};
+    return {frame,
+            [version](const char* path) { ASSERT_TRUE(writeFile(path, patternImage(version))); }};
 }
 // A writer midway: the header and half the rows, then the rest.
 Change writtenHalf(int frame, int version) {
     return {frame, [version](const char* path) {
                 const std::string bytes = patternImage(version);
-                writeFile(path, bytes.substr(0, bytes.size() / 2));
+                ASSERT_TRUE(writeFile(path, bytes.substr(0, bytes.size() / 2)));
             }};
 }
 Change completed(int frame, int version) {
     return {frame, [version](const char* path) {
                 const std::string bytes = patternImage(version);
-                writeFile(path, bytes.substr(bytes.size() / 2), "ab");
+                ASSERT_TRUE(writeFile(path, bytes.substr(bytes.size() / 2), "ab"));
             }};
 }
 
-struct LoadingCase {
-    std::string name;
+struct LoadingCase : NamedCase {
     // What happens to each of the three files, in IMAGE_FILES order.
     std::vector<Change> changes[3];
 };
-
-void PrintTo(const LoadingCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 constexpr int FRAMES = 7;
 
@@ -133,7 +125,7 @@ std::vector<LoadingCase> loadingCases() {
     };
     for (int layer = 0; layer < 3; ++layer) {
         for (const auto& history : histories) {
-            LoadingCase c{std::string(layers[layer]) + history.name, {}};
+            LoadingCase c{{std::string(layers[layer]) + history.name}, {}};
             c.changes[layer] = history.changes;
             cases.push_back(c);
         }
@@ -155,7 +147,7 @@ class SameFramesAsReadingEveryTime : public SceneFrames,
     static std::vector<RecordedFrame> record(const LoadingCase& c, TextureLoader load) {
         for (const char* file : IMAGE_FILES) std::remove(file);
         startSceneAfresh();
-        for (int i = 0; i < 3; ++i) writeFile(IMAGE_FILES[i], patternImage(i + 1));
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(writeFile(IMAGE_FILES[i], patternImage(i + 1)));
         std::vector<RecordedFrame> frames;
         for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
             for (int i = 0; i < 3; ++i) {
@@ -208,8 +200,7 @@ TEST_P(SameFramesAsReadingEveryTime, FrameByFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Histories, SameFramesAsReadingEveryTime,
-                         ::testing::ValuesIn(loadingCases()),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::ValuesIn(loadingCases()), caseName);
 
 // Opens and reads of the image files, seen through inotify.
 class FileAccesses {
@@ -245,8 +236,8 @@ class FileAccesses {
 class UnchangedFiles : public SceneFrames {};
 
 TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
-    FileAccesses accesses(folder);
-    letTheFileClockPass();
+    FileAccesses accesses(folder.path());
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
     EXPECT_EQ(accesses.opened().size(), 3U) << "each file read once";
 
@@ -256,11 +247,11 @@ TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
     EXPECT_EQ(accesses.opened(), std::vector<std::string>{});
 
     // A changed file costs its own read and its own mipmap chain (8, 4, 2, 1), nothing more.
-    writeSolidImage("urspace.ppm", {50, 60, 70});
-    letTheFileClockPass();
+    writeSolidImage(SPACE_IMAGE, {50, 60, 70});
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
     EXPECT_EQ(textureImageCalls(), uploadsBefore + 4);
-    EXPECT_EQ(accesses.opened(), std::vector<std::string>{"urspace.ppm"});
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>{SPACE_IMAGE});
 }
 
 // A short file is read again every frame, in case a writer is still at it, but while it stays
@@ -268,17 +259,17 @@ TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
 // would otherwise cost a long upload every frame.
 TEST_F(UnchangedFiles, ShortFileIsReadAgainButNotRebuilt) {
     const std::string whole = patternImage(5);
-    writeFile("urspace.ppm", whole.substr(0, whole.size() / 3));
-    letTheFileClockPass();
+    ASSERT_TRUE(writeFile(SPACE_IMAGE, whole.substr(0, whole.size() / 3)));
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
-    FileAccesses accesses(folder);
+    FileAccesses accesses(folder.path());
     const long uploadsBefore = textureImageCalls();
     for (int frameNumber = 0; frameNumber < 5; ++frameNumber) nextFrame();
     EXPECT_EQ(textureImageCalls(), uploadsBefore);
-    EXPECT_EQ(accesses.opened(), std::vector<std::string>(5, "urspace.ppm")) << "read every frame";
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>(5, SPACE_IMAGE)) << "read every frame";
 
-    writeFile("urspace.ppm", whole.substr(whole.size() / 3), "ab");
-    letTheFileClockPass();
+    ASSERT_TRUE(writeFile(SPACE_IMAGE, whole.substr(whole.size() / 3), "ab"));
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
     EXPECT_GT(textureImageCalls(), uploadsBefore) << "the rest of the pixels arrived";
 }

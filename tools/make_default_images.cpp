@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scene_facts.h"
+
 namespace {
 
 constexpr int IMAGE_SIZE = 512;
@@ -269,8 +271,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = writePpm(folder + "/earth32.ppm", makeEarth()) &&
-                         writePpm(folder + "/urspace.ppm", makeSpace()) &&
-                         writePpm(folder + "/stars512r.ppm", makeStars());
+    const bool written = writePpm(folder + "/" + EARTH_IMAGE, makeEarth()) &&
+                         writePpm(folder + "/" + SPACE_IMAGE, makeSpace()) &&
+                         writePpm(folder + "/" + STAR_IMAGE, makeStars());
     return written ? 0 : 1;
 }

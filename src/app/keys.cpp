@@ -1,3 +1,5 @@
+// The key controls: speeds and zoom, and the message for every other key.
+
 #include "keys.h"
 
 #include <GL/freeglut.h>

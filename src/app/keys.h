@@ -1,3 +1,5 @@
+// The GLUT key callbacks.
+
 #ifndef GEOCENTRIC_KEYS_H
 #define GEOCENTRIC_KEYS_H
 

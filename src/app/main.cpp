@@ -1,3 +1,5 @@
+// The entry point: the instructions, the window and GLUT's event loop.
+
 #include <GL/freeglut.h>
 
 #include <cstdio>

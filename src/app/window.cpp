@@ -1,3 +1,5 @@
+// Opening the scene's window and fixing its projection.
+
 #include "window.h"
 
 #include <GL/freeglut.h>
@@ -18,7 +20,7 @@ void createSceneWindow(int* argc, char** argv) {
     // The projection is still the identity here, so the perspective is multiplied straight in.
     // No reshape callback: GLUT keeps the viewport equal to the window and the aspect stays 1.
     glMatrixMode(GL_PROJECTION);
-    gluPerspective(45.0, 1.0, 1.0, 200.0);
+    gluPerspective(FIELD_OF_VIEW_DEGREES, 1.0, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
 
     glutKeyboardFunc(handleKey);

@@ -1,8 +1,9 @@
+// The scene's window: GLUT, the window itself, the projection and the callbacks.
+
 #ifndef GEOCENTRIC_WINDOW_H
 #define GEOCENTRIC_WINDOW_H
 
-constexpr int WINDOW_SIZE = 800;
-constexpr const char* WINDOW_TITLE = "Maybe we -are- the center of the universe,,,";
+#include "scene_facts.h"
 
 // Initialises GLUT with the command line, opens the scene's window, prepares the renderer and the
 // projection and registers the callbacks; everything short of entering the event loop.

@@ -1,3 +1,5 @@
+// Reading raw PPM files into 8-bit RGB pixel buffers.
+
 #include "ppm.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The PPM image reader.
+
 #ifndef GEOCENTRIC_PPM_H
 #define GEOCENTRIC_PPM_H
 

@@ -1,3 +1,5 @@
+// The scene: set-up, loading the images into textures, drawing a frame and advancing the angles.
+
 #include "renderer.h"
 
 #include <GL/freeglut.h>
@@ -10,27 +12,37 @@
 
 #include "file_stamp.h"
 #include "ppm.h"
+#include "scene_facts.h"
 #include "scene_state.h"
 
 namespace {
 
-constexpr const char* EARTH_IMAGE = "earth32.ppm";
-constexpr const char* SPACE_IMAGE = "urspace.ppm";
-constexpr const char* STAR_IMAGE = "stars512r.ppm";
-
 // A file that cannot be read is tried this many times per load, each try reporting why.
 constexpr int READ_ATTEMPTS = 4;
 
-constexpr GLdouble EARTH_RADIUS = 1.9;
-constexpr GLdouble HALO_RADIUS = 1.95;
-constexpr GLint SPHERE_SLICES = 50;
-constexpr GLint SPHERE_STACKS = 50;
-
-constexpr GLfloat BACKDROP_DISTANCE = -120.0F;
-constexpr GLfloat BACKDROP_HALF_SIZE = 70.0F;
-constexpr GLfloat BOX_HALF_SIZE = 12.0F;
-
 constexpr float FULL_TURN = 360.0F;
+
+// Sphere-mapped, so its image follows the view, not the box. Lit and textured with whatever is
+// bound.
+void drawEarth() {
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_2D);
+    glutSolidSphere(EARTH_RADIUS, SPHERE_SLICES, SPHERE_STACKS);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+}
+
+// A slightly larger lit sphere added over the earth. Blending starts here and stays on: from the
+// halo on, every layer adds the square of its colour to what lies below.
+void drawHalo() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_COLOR, GL_ONE);
+    glutSolidSphere(HALO_RADIUS, SPHERE_SLICES, SPHERE_STACKS);
+}
 
 void drawBackdrop() {
     constexpr GLfloat h = BACKDROP_HALF_SIZE;
@@ -176,22 +188,8 @@ void drawFrameWith(TextureLoader load) {
     glLoadIdentity();
     glTranslatef(0.0F, 0.0F, static_cast<GLfloat>(sceneState.zoom));
 
-    // Earth: sphere-mapped, so its image follows the view, not the box.
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_2D);
-    glutSolidSphere(EARTH_RADIUS, SPHERE_SLICES, SPHERE_STACKS);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-
-    // Halo, and from here on every layer adds the square of its colour to what lies below.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_COLOR, GL_ONE);
-    glutSolidSphere(HALO_RADIUS, SPHERE_SLICES, SPHERE_STACKS);
-
+    drawEarth();
+    drawHalo();
     glDisable(GL_LIGHTING);
 
     // Backdrop: carries whatever image the load left bound.

@@ -1,3 +1,5 @@
+// The scene renderer: set-up, texture loading, the frame and the animation step.
+
 #ifndef GEOCENTRIC_RENDERER_H
 #define GEOCENTRIC_RENDERER_H
 

@@ -1,3 +1,5 @@
+// The one SceneState of the run.
+
 #include "scene_state.h"
 
 SceneState sceneState;

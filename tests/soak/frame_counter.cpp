@@ -74,7 +74,9 @@ void recordProbe(const Probe& probe) {
     glReadPixels(probe.x, probe.y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     char line[16];
     const int length = std::snprintf(line, sizeof line, "%3d %3d %3d\n", rgb[0], rgb[1], rgb[2]);
-    (void)!pwrite(probe.file, line, static_cast<std::size_t>(length), 0);
+    // A probe that cannot be written shows as a stale one in the test; nothing to do here.
+    const ssize_t written = pwrite(probe.file, line, static_cast<std::size_t>(length), 0);
+    (void)written;
 }
 
 }  // namespace

@@ -24,13 +24,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "colour.h"
 #include "reader_harness.h"
+#include "scene_facts.h"
+#include "screen_geometry.h"
+#include "test_files.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -38,14 +43,11 @@
 
 namespace {
 
-using Rgb = std::array<double, 3>;
-const char* const FILES[] = {"earth32.ppm", "urspace.ppm", "stars512r.ppm"};
+const auto& FILES = IMAGE_FILES;
 constexpr int EARTH = 0;
 constexpr int SPACE = 1;
 constexpr int STARS = 2;
 constexpr int IMAGE_SIZE = 64;
-constexpr int WINDOW_SIZE = 800;
-const char* const TITLE = "Maybe we -are- the center of the universe,,,";
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -55,16 +57,7 @@ std::string environment(const char* name) {
 // ---- The files --------------------------------------------------------------------------------
 
 std::string solidImage(Rgb colour, bool sixteenBit) {
-    std::string bytes = "P6\n" + std::to_string(IMAGE_SIZE) + " " + std::to_string(IMAGE_SIZE) +
-                        (sixteenBit ? "\n65535\n" : "\n255\n");
-    for (int pixel = 0; pixel < IMAGE_SIZE * IMAGE_SIZE; ++pixel) {
-        for (double channel : colour) {
-            const int value = static_cast<int>(channel);
-            if (sixteenBit) bytes += static_cast<char>(value);  // value * 257: high byte, low byte
-            bytes += static_cast<char>(value);
-        }
-    }
-    return bytes;
+    return solidPpm(IMAGE_SIZE, IMAGE_SIZE, bytesOf(colour), sixteenBit);
 }
 
 void removeEntry(const char* path) {
@@ -163,12 +156,6 @@ std::vector<Change> changes() {
 
 // ---- The picture the files should give -------------------------------------------------------
 
-Rgb squared(Rgb c) {
-    return {c[0] * c[0] / 255, c[1] * c[1] / 255, c[2] * c[2] / 255};
-}
-Rgb operator+(Rgb a, Rgb b) {
-    return {std::fmin(a[0] + b[0], 255), std::fmin(a[1] + b[1], 255), std::fmin(a[2] + b[2], 255)};
-}
 const Rgb WHITE = {255, 255, 255};
 
 // A layer without a texture is drawn plain white.
@@ -256,7 +243,7 @@ long openDescriptors(pid_t pid) {
 Window findWindow(Display* display, Window parent) {
     char* name = nullptr;
     if (XFetchName(display, parent, &name) != 0 && name != nullptr) {
-        const bool found = std::strcmp(name, TITLE) == 0;
+        const bool found = std::strcmp(name, WINDOW_TITLE) == 0;
         XFree(name);
         if (found) return parent;
     }
@@ -299,41 +286,22 @@ class Screenshot {
     XImage* image;
 };
 
-std::string describe(Rgb c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f)", c[0], c[1], c[2]);
-    return text;
-}
-
-::testing::AssertionResult near(Rgb actual, Rgb expected) {
-    for (int channel = 0; channel < 3; ++channel) {
-        if (std::fabs(actual[channel] - expected[channel]) > 3.0) {
-            return ::testing::AssertionFailure()
-                   << describe(actual) << " instead of " << describe(expected);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Near the left and the bottom edge of the globe, where its surface turns from the light and
 // shows only the light model's ambient 0.2 (plus the halo's square of it), and the four corners.
 ::testing::AssertionResult showsPicture(const Screenshot& shot, const Picture& picture) {
-    constexpr int CENTRE = WINDOW_SIZE / 2;
-    constexpr int INSIDE = 181;  // the globe's disc has a radius of 187 pixels
+    const int inside = static_cast<int>(std::lround(earthDiscRadius())) - 6;
     const Rgb haloInShade = squared({51, 51, 51});
-    const Rgb earth =
-        Rgb{0.2 * picture.earthTexel[0], 0.2 * picture.earthTexel[1], 0.2 * picture.earthTexel[2]} +
-        haloInShade;
+    const Rgb earth = scaled(picture.earthTexel, 0.2) + haloInShade;
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
-    for (const auto& [x, y] : {std::pair{CENTRE - INSIDE, CENTRE}, {CENTRE, CENTRE - INSIDE}}) {
-        result = near(shot.at(x, y), earth);
+    for (const auto& [x, y] : {std::pair{CENTRE - inside, CENTRE}, {CENTRE, CENTRE - inside}}) {
+        result = nearColour(shot.at(x, y), earth);
         if (!result) return result << " on the globe at (" << x << ", " << y << ")";
     }
     for (const auto& [x, y] : {std::pair{10, 10},
                                {WINDOW_SIZE - 10, 10},
                                {10, WINDOW_SIZE - 10},
                                {WINDOW_SIZE - 10, WINDOW_SIZE - 10}}) {
-        result = near(shot.at(x, y), picture.background);
+        result = nearColour(shot.at(x, y), picture.background);
         if (!result) return result << " at the corner (" << x << ", " << y << ")";
     }
     return ::testing::AssertionSuccess();
@@ -344,35 +312,17 @@ bool isAboutAnImage(const std::string& line) {
                        [&line](const char* file) { return isReaderMessage(line, file); });
 }
 
-TEST(Soak, ProgramOutlastsItsFiles) {
-    // Absolute, since the program runs in a folder of its own.
-    const std::string program = std::filesystem::absolute(environment("GEOCENTRIC_PROGRAM"));
-    const std::string counterLibrary =
-        std::filesystem::absolute(environment("GEOCENTRIC_FRAME_COUNTER_LIBRARY"));
-    ASSERT_FALSE(program.empty());
-    ASSERT_FALSE(counterLibrary.empty());
-    const int changeCount =
-        std::stoi(environment("SOAK_CHANGES").empty() ? "150" : environment("SOAK_CHANGES"));
-    constexpr int FRAMES_PER_CHANGE = 20;
-
-    char pattern[] = "/tmp/soak_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    FileState files[3];
-    const Rgb startColours[3] = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}};
-    for (int i = 0; i < 3; ++i) {
-        writeInPlace(FILES[i], solidImage(startColours[i], false));
-        files[i].colour = startColours[i];
-    }
-    const FrameCounter frames(folder + "/frames");
-
-    const pid_t pid = fork();
-    if (pid == 0) {
+// The program started for the soak, killed and reaped however the test ends.
+class RunningProgram {
+  public:
+    RunningProgram(const std::string& program, const std::string& counterLibrary,
+                   const std::string& counterFile)
+        : pid(fork()) {
+        if (pid != 0) return;
         freopen("stdout.txt", "w", stdout);
         freopen("stderr.txt", "w", stderr);
         setenv("LD_PRELOAD", counterLibrary.c_str(), 1);
-        setenv("GEOCENTRIC_FRAME_COUNTER", (folder + "/frames").c_str(), 1);
+        setenv("GEOCENTRIC_FRAME_COUNTER", counterFile.c_str(), 1);
         // Under AddressSanitizer the preloaded counter would come before its runtime.
         const std::string asan = environment("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS",
@@ -380,13 +330,71 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
+    ~RunningProgram() { stop(); }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
 
-    Display* display = XOpenDisplay(nullptr);
+    [[nodiscard]] bool started() const { return pid > 0; }
+    [[nodiscard]] pid_t id() const { return pid; }
+    [[nodiscard]] bool alive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+  private:
+    pid_t pid;
+};
+
+// The soak's folder, entered; its files made readable again so that they can all go.
+struct SoakFolder : ScratchFolder {
+    SoakFolder() : ScratchFolder("soak_test", Enter::yes) {}
+    ~SoakFolder() {
+        for (const char* file : FILES) chmod((*this / file).c_str(), 0600);
+    }
+    SoakFolder(const SoakFolder&) = delete;
+    SoakFolder& operator=(const SoakFolder&) = delete;
+};
+
+// An absolute path from the environment variable, which soak_test.sh sets.
+std::string absolutePathFrom(const char* variable) {
+    const std::string value = environment(variable);
+    return value.empty() ? value : std::filesystem::absolute(value).string();
+}
+
+TEST(Soak, ProgramOutlastsItsFiles) {
+    // Absolute, since the program runs in a folder of its own.
+    const std::string program = absolutePathFrom("GEOCENTRIC_PROGRAM");
+    const std::string counterLibrary = absolutePathFrom("GEOCENTRIC_FRAME_COUNTER_LIBRARY");
+    ASSERT_FALSE(program.empty()) << "GEOCENTRIC_PROGRAM names no program";
+    ASSERT_FALSE(counterLibrary.empty()) << "GEOCENTRIC_FRAME_COUNTER_LIBRARY names no library";
+    const int changeCount =
+        std::stoi(environment("SOAK_CHANGES").empty() ? "150" : environment("SOAK_CHANGES"));
+    constexpr int FRAMES_PER_CHANGE = 20;
+
+    const SoakFolder folder;
+    ASSERT_TRUE(folder.ready()) << "no scratch folder";
+    FileState files[3];
+    const Rgb startColours[3] = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}};
+    for (int i = 0; i < 3; ++i) {
+        writeInPlace(FILES[i], solidImage(startColours[i], false));
+        files[i].colour = startColours[i];
+    }
+    const FrameCounter frames(folder / "frames");
+
+    RunningProgram running(program, counterLibrary, folder / "frames");
+    ASSERT_TRUE(running.started());
+    const pid_t pid = running.id();
+
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr),
+                                                                 XCloseDisplay);
+    Display* display = connection.get();
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(frames.waitFor(3)) << "no frames from the start";
     const Window window = findWindow(display, DefaultRootWindow(display));
-    ASSERT_NE(window, 0UL) << "no window titled " << TITLE;
+    ASSERT_NE(window, 0UL) << "no window titled " << WINDOW_TITLE;
 
     const std::vector<Change> catalogue = changes();
     std::optional<Rgb> lastLoaded;
@@ -429,7 +437,7 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         }
         ASSERT_TRUE(frames.waitFor(changedAt + FRAMES_PER_CHANGE))
             << "frames stopped after " << what;
-        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the program died after " << what;
+        ASSERT_TRUE(running.alive()) << "the program died after " << what;
 
         const long descriptors = openDescriptors(pid);
         if (change == 0) {
@@ -444,9 +452,7 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::uint64_t frameCount = frames.now();
 
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    XCloseDisplay(display);
+    running.stop();
 
     std::ifstream errors("stderr.txt");
     std::string line;
@@ -468,10 +474,6 @@ TEST(Soak, ProgramOutlastsItsFiles) {
     // AddressSanitizer holds freed memory back (its quarantine), so only a plain build can tell.
     EXPECT_LE(lastResident - firstResident, 4096L) << "KiB of resident memory gained";
 #endif
-
-    ASSERT_EQ(chdir("/"), 0);
-    for (const char* file : FILES) chmod((folder + "/" + file).c_str(), 0600);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

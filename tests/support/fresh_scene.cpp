@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "file_stamp.h"
 #include "reference_loader.h"
 #include "renderer.h"
+#include "scene_facts.h"
 #include "scene_state.h"
 
 void startSceneAfresh() {
@@ -19,11 +21,16 @@ void startSceneAfresh() {
     initScene();
 }
 
-void letTheFileClockPass() {
+bool letTheFileClockPass() {
     std::int64_t latest = 0;
     for (const char* file : IMAGE_FILES) {
         const FileStamp stamp = stampFile(file);
         latest = std::max({latest, stamp.modifiedNs, stamp.changedNs});
     }
-    while (fileClockNs() <= latest) usleep(1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fileClockNs() <= latest) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        usleep(1000);
+    }
+    return true;
 }

@@ -15,36 +15,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "colour.h"
 #include "fresh_scene.h"
 #include "keep_driver_loaded.h"
 #include "reference_loader.h"
 #include "renderer.h"
+#include "scene_facts.h"
 #include "scene_state.h"
+#include "screen_geometry.h"
+#include "test_files.h"
 #include "window.h"
-
-using Rgb = std::array<double, 3>;  // 0..255 per channel
-
-inline Rgb operator+(Rgb a, Rgb b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-inline Rgb squared(Rgb c) {
-    return {c[0] * c[0] / 255, c[1] * c[1] / 255, c[2] * c[2] / 255};
-}
-inline Rgb grey(double v) {
-    return {v, v, v};
-}
 
 // Where the light does not reach (the lower left of the globe, away from the spot), a white
 // surface shows only the light model's ambient 0.2: light 0's own ambient is scaled by its spot
 // factor like the rest of its light, and that factor is nil there.
 inline constexpr double AMBIENT = 0.2;
 inline Rgb unlitEarth(Rgb texel) {
-    return {AMBIENT * texel[0], AMBIENT * texel[1], AMBIENT * texel[2]};
+    return scaled(texel, AMBIENT);
 }
 inline const Rgb WHITE = grey(255);
 inline const Rgb UNLIT_HALO = squared(grey(255 * AMBIENT));
@@ -52,17 +43,6 @@ inline const Rgb UNLIT_HALO = squared(grey(255 * AMBIENT));
 inline const Rgb EARTH = {153, 0, 0};
 inline const Rgb SPACE = {0, 153, 0};
 inline const Rgb STARS = {0, 0, 153};
-inline constexpr double TOLERANCE = 3.0;
-
-inline constexpr int CENTRE = WINDOW_SIZE / 2;
-inline constexpr double EARTH_RADIUS = 1.9;
-inline constexpr double HALO_RADIUS = 1.95;
-
-// On-screen radius in pixels of a sphere of the given radius at the given distance from the eye.
-inline double discRadius(double radius, double distance) {
-    const double halfFieldOfView = 22.5 * M_PI / 180.0;
-    return CENTRE * std::tan(std::asin(radius / distance)) / std::tan(halfFieldOfView);
-}
 
 struct Frame {
     std::vector<unsigned char> pixels;
@@ -72,37 +52,20 @@ struct Frame {
     }
 };
 
-inline std::string describe(Rgb c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", c[0], c[1], c[2]);
-    return text;
-}
-
 inline ::testing::AssertionResult near(const Frame& frame, int x, int y, Rgb expected) {
-    const Rgb actual = frame.at(x, y);
-    for (int channel = 0; channel < 3; ++channel) {
-        if (std::fabs(actual[channel] - std::fmin(expected[channel], 255.0)) > TOLERANCE) {
-            return ::testing::AssertionFailure()
-                   << "pixel (" << x << ", " << y << ") is " << describe(actual) << ", expected "
-                   << describe(expected);
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return nearColour(frame.at(x, y), expected) << " at pixel (" << x << ", " << y << ")";
 }
 
 // Writes a size × size image, the pixel at column c of file row r (texture t = 0 is row 0) being
 // colourAt(c, r).
 inline void writeImage(const char* path, int size, const std::function<Rgb(int, int)>& colourAt) {
-    std::FILE* file = std::fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "P6\n%d %d\n255\n", size, size);
+    std::string bytes = ppmHeader(size, size);
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
-            for (double channel : colourAt(column, row))
-                std::fputc(static_cast<int>(channel), file);
+            for (double channel : colourAt(column, row)) bytes += static_cast<char>(channel);
         }
     }
-    std::fclose(file);
+    ASSERT_TRUE(writeFile(path, bytes)) << path;
 }
 
 inline void writeSolidImage(const char* path, Rgb colour, int size = 8) {
@@ -191,19 +154,11 @@ class SceneFrames : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(expectRequestedDriver());
-        char pattern[] = "/tmp/render_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(folder.ready()) << "no scratch folder";
         startSceneAfresh();
-        writeSolidImage("earth32.ppm", EARTH);
-        writeSolidImage("urspace.ppm", SPACE);
-        writeSolidImage("stars512r.ppm", STARS);
-    }
-
-    void TearDown() override {
-        ASSERT_EQ(chdir("/"), 0);
-        std::filesystem::remove_all(folder);
+        writeSolidImage(EARTH_IMAGE, EARTH);
+        writeSolidImage(SPACE_IMAGE, SPACE);
+        writeSolidImage(STAR_IMAGE, STARS);
     }
 
     // One frame as the display callback makes it, read back just before the swap.
@@ -221,8 +176,8 @@ class SceneFrames : public ::testing::Test {
 
     // Probes well inside the regions of the lower-left half, where the light does not reach.
     static void expectScene(const Frame& frame, Rgb earth, Rgb background) {
-        const double earthEdge = discRadius(EARTH_RADIUS, 10.0);
-        const double haloEdge = discRadius(HALO_RADIUS, 10.0);
+        const double earthEdge = earthDiscRadius();
+        const double haloEdge = discRadius(HALO_RADIUS, -INITIAL_ZOOM);
         const int inside = static_cast<int>(earthEdge - 6);
         const int rim = static_cast<int>((earthEdge + haloEdge) / 2);
         const int outside = static_cast<int>(haloEdge + 6);
@@ -239,7 +194,7 @@ class SceneFrames : public ::testing::Test {
         }
     }
 
-    std::string folder;
+    ScratchFolder folder{"render_test", ScratchFolder::Enter::yes};
 };
 
 #endif

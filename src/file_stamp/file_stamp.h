@@ -1,3 +1,5 @@
+// Change detection for the image files: what stat tells, and whether a file must be read again.
+
 #ifndef GEOCENTRIC_FILE_STAMP_H
 #define GEOCENTRIC_FILE_STAMP_H
 

@@ -1,3 +1,5 @@
+// Stamping files with stat and the file clock, and deciding from the stamps whether to read again.
+
 #include "file_stamp.h"
 
 #include <sys/stat.h>
