@@ -33,10 +33,11 @@ start_xvfb
 program=$!
 source scene_facts.sh
 window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+[ -n "$window" ] || { echo "geocentric opened no window in 20 seconds" >&2; exit 1; }
 # The window is black until the first frame is in it; then the box has turned a few frames on.
 screenshot="$PWD/screenshot.png"
 drawn() {
-    import -window "$window" "$screenshot" 2>/dev/null &&
+    timeout 10 import -window "$window" "$screenshot" 2>/dev/null &&
         [ "$(convert "$screenshot" -format '%[fx:maxima.intensity > 0]' info:)" = 1 ]
 }
 waited=0
@@ -44,5 +45,5 @@ until drawn; do
     ((waited++ < 200)) || { echo "geocentric drew nothing in 20 seconds" >&2; exit 1; }
     sleep 0.1
 done
-import -window "$window" "$screenshot"
+timeout 10 import -window "$window" "$screenshot"
 echo "No display here, so geocentric ran on a virtual one; its window is in $screenshot"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then: builds and runs the whole suite on Mesa's llvmpipe, and its GL
 # tests again on softpipe and on zink (over lavapipe, Vulkan in software); builds the Debian
-# package and checks it, its install tree and its menu entry; builds the suite again with
+# package and checks it, its install tree and its menu entry; cross-builds for Windows and runs
+# the Windows tests, the real geocentric.exe and the unpacked zip under Wine; builds the suite
+# again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer on) and runs it again; and fuzzes
 # the image reader for a minute. Exits non-zero on any failure. With no display, the rendering
 # tests get a virtual one (Xvfb).
@@ -36,9 +38,13 @@ for driver in softpipe zink; do
     GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
 done
 
-echo "The Debian package: the install tree, the package and its menu entry"
-deb=$(scripts/package.sh | tail -n 1)
-bash tests/package_test.sh build/deb "$deb"
+echo "The packages: the Debian package, its install tree and menu entry, and the Windows zip"
+packages=$(scripts/package.sh | tail -n 2)
+bash tests/package_test.sh build/deb "$(grep '\.deb$' <<<"$packages")"
+
+echo "The Windows build under Wine: its tests, the real program, and the zip unpacked"
+GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
+bash tests/windows_zip_test.sh "$(grep '\.zip$' <<<"$packages")" build/windows
 
 echo "The suite again, under the sanitizers"
 build sanitize

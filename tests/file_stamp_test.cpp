@@ -5,12 +5,12 @@
 #include "file_stamp.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "named_case.h"
 #include "test_files.h"
@@ -72,78 +72,118 @@ ReadRecord wholeReadAt(const FileStamp& stamp, std::int64_t startedNs) {
 
 const FileStamp MISSING{};
 
+// A file as Windows stamps it: the volume's serial number, a 64-bit file index, and times in
+// 100-nanosecond units from a clock that advances once a timer tick of 15.6 ms.
+constexpr std::int64_t WINDOWS_TICK = std::int64_t{15625} * 1000;
+FileStamp windowsFile() {
+    FileStamp stamp;
+    stamp.found = true;
+    stamp.device = 0x5A3C91E2;
+    stamp.inode = 0x0001000000001234;
+    stamp.size = 786447;
+    stamp.modifiedNs = stamp.changedNs = 1000 * SECOND + 65 * WINDOWS_TICK;
+    return stamp;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decision,
-    ::testing::Values(
-        DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false, true},
-        DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true, false},
-        DecisionCase{"OtherDevice", wholeReadLater(), changed([](FileStamp& s) { s.device++; }),
-                     true, false},
-        // A save by rename: a new inode, all else alike.
-        DecisionCase{"OtherInode", wholeReadLater(), changed([](FileStamp& s) { s.inode++; }), true,
-                     false},
-        DecisionCase{"Truncated", wholeReadLater(), changed([](FileStamp& s) { s.size = 15; }),
-                     true, false},
-        DecisionCase{"Modified", wholeReadLater(),
-                     changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }), true, false},
-        // cp -p puts back an older modification time; only the status change moves.
-        DecisionCase{"ModificationTimeRestored", wholeReadLater(),
-                     changed([](FileStamp& s) { s.changedNs += MS; }), true, false},
-        DecisionCase{"OnlyModificationTimeDiffers", wholeReadLater(),
-                     changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true, false},
-        DecisionCase{"Missing", wholeReadLater(), MISSING, true, false},
-        // Deleted (the load failed), then put back exactly as it was.
-        DecisionCase{
-            "Restored",
-            recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
-            fileAsWritten(), true, false},
-        // Read in the very tick it was written: a second write in that tick keeps the stamp.
-        DecisionCase{"ReadInTheTickOfItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 123),
-                     fileAsWritten(), true, false},
-        DecisionCase{"StampAheadOfTheClock", wholeReadAt(fileAsWritten(), 1000 * SECOND),
-                     fileAsWritten(), true, false},
-        DecisionCase{"StatusChangeInTheTickOfTheRead",
-                     wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
-                                 fileAsWritten().changedNs + 5 * MS),
-                     changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true, false},
-        DecisionCase{"ReadOneTickAfterItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 124),
-                     fileAsWritten(), false, true},
-        // File systems that keep whole seconds (FAT keeps two) stamp every write in that span
-        // alike.
-        DecisionCase{"WholeSecondStampReadOneSecondLater",
-                     wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND),
-                     wholeSeconds(fileAsWritten()), true, false},
-        DecisionCase{"WholeSecondStampReadTwoSecondsLater",
-                     wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND),
-                     wholeSeconds(fileAsWritten()), false, true},
-        // Short of pixels: read again, since a writer may be at work, but while it stays as it was
-        // the read gives the same pixels.
-        DecisionCase{"ShortOfPixels",
-                     recordRead(fileAsWritten(), fileAsWritten(),
-                                fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
-                     fileAsWritten(), true, true},
-        DecisionCase{"ShortOfPixelsThenWrittenOn",
-                     recordRead(fileAsWritten(), fileAsWritten(),
-                                fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
-                     changed([](FileStamp& s) { s.size += 3; }), true, false},
-        DecisionCase{"ShortOfPixelsInTheTickOfItsStamp",
-                     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs,
-                                ReadOutcome::partial),
-                     fileAsWritten(), true, false},
-        // Replaced by rename while it was read: what was read may be either file.
-        DecisionCase{"ReplacedDuringTheRead",
-                     recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
-                                fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
-                     fileAsWritten(), true, false},
-        // Appeared between the stat and the read.
-        DecisionCase{"AppearedDuringTheRead",
-                     recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND,
-                                ReadOutcome::whole),
-                     fileAsWritten(), true, false},
-        DecisionCase{"FailedRead",
-                     recordRead(fileAsWritten(), fileAsWritten(),
-                                fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
-                     fileAsWritten(), true, false}),
+    ::testing::Values(DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false, true},
+                      DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true, false},
+                      DecisionCase{"OtherDevice", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.device++; }), true, false},
+                      // A save by rename: a new inode, all else alike.
+                      DecisionCase{"OtherInode", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.inode++; }), true, false},
+                      DecisionCase{"Truncated", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.size = 15; }), true, false},
+                      DecisionCase{"Modified", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }),
+                                   true, false},
+                      // cp -p puts back an older modification time; only the status change moves.
+                      DecisionCase{"ModificationTimeRestored", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.changedNs += MS; }), true, false},
+                      DecisionCase{"OnlyModificationTimeDiffers", wholeReadLater(),
+                                   changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true,
+                                   false},
+                      DecisionCase{"Missing", wholeReadLater(), MISSING, true, false},
+                      // Deleted (the load failed), then put back exactly as it was.
+                      DecisionCase{"Restored",
+                                   recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND,
+                                              ReadOutcome::failed),
+                                   fileAsWritten(), true, false},
+                      // Read in the very tick it was written: a second write in that tick keeps the
+                      // stamp.
+                      DecisionCase{"ReadInTheTickOfItsStamp",
+                                   wholeReadAt(fileAsWritten(), 1000 * SECOND + 123),
+                                   fileAsWritten(), true, false},
+                      DecisionCase{"StampAheadOfTheClock",
+                                   wholeReadAt(fileAsWritten(), 1000 * SECOND), fileAsWritten(),
+                                   true, false},
+                      DecisionCase{"StatusChangeInTheTickOfTheRead",
+                                   wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
+                                               fileAsWritten().changedNs + 5 * MS),
+                                   changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true,
+                                   false},
+                      DecisionCase{"ReadOneTickAfterItsStamp",
+                                   wholeReadAt(fileAsWritten(), 1000 * SECOND + 124),
+                                   fileAsWritten(), false, true},
+                      // File systems that keep whole seconds (FAT keeps two) stamp every write in
+                      // that span alike.
+                      DecisionCase{"WholeSecondStampReadOneSecondLater",
+                                   wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND),
+                                   wholeSeconds(fileAsWritten()), true, false},
+                      DecisionCase{"WholeSecondStampReadTwoSecondsLater",
+                                   wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND),
+                                   wholeSeconds(fileAsWritten()), false, true},
+                      DecisionCase{"WindowsStampReadInItsTick",
+                                   wholeReadAt(windowsFile(), windowsFile().changedNs),
+                                   windowsFile(), true, false},
+                      DecisionCase{
+                          "WindowsStampReadATickLater",
+                          wholeReadAt(windowsFile(), windowsFile().changedNs + WINDOWS_TICK),
+                          windowsFile(), false, true},
+                      DecisionCase{"WindowsFileOnAnotherVolume",
+                                   wholeReadAt(windowsFile(),
+                                               windowsFile().changedNs + WINDOWS_TICK),
+                                   [] {
+                                       FileStamp stamp = windowsFile();
+                                       stamp.device ^= 1;
+                                       return stamp;
+                                   }(),
+                                   true, false},
+                      // Short of pixels: read again, since a writer may be at work, but while it
+                      // stays as it was the read gives the same pixels.
+                      DecisionCase{
+                          "ShortOfPixels",
+                          recordRead(fileAsWritten(), fileAsWritten(),
+                                     fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
+                          fileAsWritten(), true, true},
+                      DecisionCase{
+                          "ShortOfPixelsThenWrittenOn",
+                          recordRead(fileAsWritten(), fileAsWritten(),
+                                     fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
+                          changed([](FileStamp& s) { s.size += 3; }), true, false},
+                      DecisionCase{"ShortOfPixelsInTheTickOfItsStamp",
+                                   recordRead(fileAsWritten(), fileAsWritten(),
+                                              fileAsWritten().changedNs, ReadOutcome::partial),
+                                   fileAsWritten(), true, false},
+                      // Replaced by rename while it was read: what was read may be either file.
+                      DecisionCase{
+                          "ReplacedDuringTheRead",
+                          recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
+                                     fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
+                          fileAsWritten(), true, false},
+                      // Appeared between the stat and the read.
+                      DecisionCase{
+                          "AppearedDuringTheRead",
+                          recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND,
+                                     ReadOutcome::whole),
+                          fileAsWritten(), true, false},
+                      DecisionCase{
+                          "FailedRead",
+                          recordRead(fileAsWritten(), fileAsWritten(),
+                                     fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
+                          fileAsWritten(), true, false}),
     caseName);
 
 // The real stat and clock: a file written now carries a stamp within a tick of the file clock's
@@ -170,7 +210,7 @@ TEST(FileStamps, FollowTheFileSystem) {
     while (fileClockNs() <= first.changedNs) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
             << "the file clock never passed the file's stamp";
-        usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(writeFile(path, "again"));
     const FileStamp second = stampFile(path.c_str());

@@ -97,27 +97,12 @@ pid=$!
 window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
 check "the menu entry's command opens the window" test -n "$window"
 
-pixel_at() {  # x y from the top left, as "R G B"
-    import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
-}
-# Plain white light on a white globe gives grey everywhere; the earth image gives colour.
-globe_is_textured() {
-    local x y r g b
-    for x in 340 370 400 430 460; do
-        for y in 340 370 400 430 460; do
-            read -r r g b <<<"$(pixel_at "$x" "$y")"
-            local high=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
-            local low=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
-            ((high - low > 30)) && return 0
-        done
-    done
-    return 1
-}
+pixel_at() { window_pixel "$@"; }
 check "the globe wears the earth image" eventually globe_is_textured
 # The backdrop stands still and the box turns, so the corners change from moment to moment only
 # where the box shows through.
-corners() { for corner in "10 10" "789 10" "10 789" "789 789"; do pixel_at $corner; done; }
+far=$((GEOCENTRIC_WINDOW_SIZE - 11))
+corners() { for corner in "10 10" "$far 10" "10 $far" "$far $far"; do pixel_at $corner; done; }
 box_turns_at_the_corners() {
     local before
     before=$(corners)

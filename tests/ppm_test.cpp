@@ -1,14 +1,18 @@
 #include "ppm.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -45,7 +49,7 @@ constexpr bool SANITIZED = false;
 const Bytes TWO_PIXELS = {10, 20, 30, 200, 210, 220};
 
 class PpmFile : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override { ASSERT_TRUE(folder.ready()) << "no scratch folder"; }
     void write(const Bytes& bytes) const {
         ASSERT_TRUE(writeFile(path, std::string(bytes.begin(), bytes.end()))) << path;
@@ -180,6 +184,7 @@ TEST_F(PpmFile, MissingFileReportsTheSystemError) {
     EXPECT_EQ(result.width, -7);
 }
 
+#ifndef _WIN32  // address-space limits and death tests are POSIX
 // Exits 0 when the reader refuses the file, leaving the size alone, in an address space too small
 // for its buffer.
 [[noreturn]] void readWithLittleMemory(const std::string& path) {
@@ -197,6 +202,7 @@ TEST_F(PpmFile, FailedAllocationReportsTheSystemError) {
     EXPECT_EXIT(readWithLittleMemory(path), ::testing::ExitedWithCode(0),
                 path + ": Cannot allocate memory\n");
 }
+#endif
 
 TEST_F(PpmFile, EveryFailedCallReportsAgain) {
     write(bytesOf("P3\n"));
@@ -204,6 +210,7 @@ TEST_F(PpmFile, EveryFailedCallReportsAgain) {
     EXPECT_EQ(read().errors, path + ": Not a raw PPM file\n");
 }
 
+#ifndef _WIN32  // peak memory comes from getrusage
 // A few bytes claiming 20000 × 20000 pixels: the image comes back, zero past the bytes given,
 // without the reader writing its 1.2 GB of zeros (the test's address space could not hold them
 // twice over, and a short file is read again every frame).
@@ -226,6 +233,7 @@ TEST_F(PpmFile, HugeClaimOverFewBytesCostsOnlyWhatArrived) {
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L << 10) << "kilobytes of peak memory";
     }
 }
+#endif
 
 // Something that is not a regular file stands where the image should be. A FIFO would block the
 // open (no writer) or the read (a writer that stays), and the animation with it.
@@ -236,12 +244,15 @@ struct SpecialFileCase : NamedCase {
 
 class RefusesSpecialFile : public PpmFile, public ::testing::WithParamInterface<SpecialFileCase> {
   protected:
+#ifndef _WIN32
     void TearDown() override {
         if (kept >= 0) close(kept);
     }
+#endif
     int kept = -1;
 };
 
+#ifndef _WIN32
 // A reader that blocks ends the test process with a message, instead of hanging the suite.
 constexpr unsigned READ_DEADLINE_SECONDS = 10;
 extern "C" void blockedTooLong(int /*signal*/) {
@@ -250,45 +261,58 @@ extern "C" void blockedTooLong(int /*signal*/) {
     _exit(written > 0 ? 1 : 2);
 }
 
-TEST_P(RefusesSpecialFile, AtOnceAsNotRawPpm) {
-    kept = GetParam().make(path);
+// Reads the file within the deadline.
+PpmFile::Result readWithinTheDeadline(const std::function<PpmFile::Result()>& read) {
     const auto previous = std::signal(SIGALRM, blockedTooLong);
     alarm(READ_DEADLINE_SECONDS);
-    const Result result = read();
+    PpmFile::Result result = read();
     alarm(0);
     std::signal(SIGALRM, previous);
+    return result;
+}
+#else
+// Nothing in a Windows folder blocks an open.
+PpmFile::Result readWithinTheDeadline(const std::function<PpmFile::Result()>& read) {
+    return read();
+}
+#endif
+
+TEST_P(RefusesSpecialFile, AtOnceAsNotRawPpm) {
+    kept = GetParam().make(path);
+    const Result result = readWithinTheDeadline([this] { return read(); });
     EXPECT_FALSE(result.read);
     EXPECT_EQ(result.errors, path + ": Not a raw PPM file\n");
     EXPECT_EQ(result.width, -7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotRegular, RefusesSpecialFile,
-    ::testing::Values(SpecialFileCase{"FifoWithNoWriter",
-                                      [](const std::string& path) {
-                                          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                                          return -1;
-                                      }},
-                      // Opened for reading and writing, the FIFO holds a header and a writer.
-                      SpecialFileCase{"FifoWithAWriterThatStays",
-                                      [](const std::string& path) {
-                                          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-                                          const int writer = open(path.c_str(), O_RDWR);
-                                          const std::string header = "P6\n2 1\n255\n";
-                                          EXPECT_EQ(::write(writer, header.data(), header.size()),
-                                                    static_cast<ssize_t>(header.size()));
-                                          return writer;
-                                      }},
-                      SpecialFileCase{"DeviceThroughASymlink",
-                                      [](const std::string& path) {
-                                          EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
-                                          return -1;
-                                      }},
-                      SpecialFileCase{"Directory",
-                                      [](const std::string& path) {
-                                          EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
-                                          return -1;
-                                      }}),
-    caseName);
+std::vector<SpecialFileCase> specialFiles() {
+    std::vector<SpecialFileCase> cases = {{"Directory", [](const std::string& path) {
+                                               EXPECT_TRUE(std::filesystem::create_directory(path));
+                                               return -1;
+                                           }}};
+#ifndef _WIN32
+    cases.push_back({"FifoWithNoWriter", [](const std::string& path) {
+                         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                         return -1;
+                     }});
+    // Opened for reading and writing, the FIFO holds a header and a writer.
+    cases.push_back({"FifoWithAWriterThatStays", [](const std::string& path) {
+                         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                         const int writer = open(path.c_str(), O_RDWR);
+                         const std::string header = "P6\n2 1\n255\n";
+                         EXPECT_EQ(::write(writer, header.data(), header.size()),
+                                   static_cast<ssize_t>(header.size()));
+                         return writer;
+                     }});
+    cases.push_back({"DeviceThroughASymlink", [](const std::string& path) {
+                         EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                         return -1;
+                     }});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(NotRegular, RefusesSpecialFile, ::testing::ValuesIn(specialFiles()),
+                         caseName);
 
 }  // namespace

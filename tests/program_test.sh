@@ -138,15 +138,6 @@ eventually_shows() {
     eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
 
-# Six pixels inside the left edge of the globe's disc, on the centre line: the disc's radius in
-# pixels follows from the globe's radius, its distance and the field of view.
-globe_left_edge() {
-    awk -v size="$size" -v radius="$GEOCENTRIC_EARTH_RADIUS" -v zoom="$GEOCENTRIC_INITIAL_ZOOM" \
-        -v fov="$GEOCENTRIC_FIELD_OF_VIEW" 'BEGIN {
-            pi = atan2(0, -1); s = radius / -zoom; half = fov / 2 * pi / 180
-            disc = size / 2 * (s / sqrt(1 - s * s)) / (sin(half) / cos(half))
-            printf "%d\n", size / 2 - (int(disc + 0.5) - 6) }'
-}
 
 # A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
 fifo=$work/fifo

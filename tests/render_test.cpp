@@ -35,13 +35,13 @@ TEST_F(SceneFrames, EarthDiscIsCentredAndSizedByTheZoom) {
         SCOPED_TRACE("zoom " + std::to_string(zoom));
         // Left and bottom lie in the shade, so their colours are exact; right and top are lit.
         const Rgb shadedEarth = unlitEarth(EARTH) + UNLIT_HALO;
-        EXPECT_TRUE(near(frame, CENTRE - inside, CENTRE, shadedEarth));
-        EXPECT_TRUE(near(frame, CENTRE, CENTRE - inside, shadedEarth));
+        EXPECT_TRUE(nearPixel(frame, CENTRE - inside, CENTRE, shadedEarth));
+        EXPECT_TRUE(nearPixel(frame, CENTRE, CENTRE - inside, shadedEarth));
         for (const auto& [x, y] : {std::pair{CENTRE - outside, CENTRE},
                                    {CENTRE + outside, CENTRE},
                                    {CENTRE, CENTRE - outside},
                                    {CENTRE, CENTRE + outside}}) {
-            EXPECT_TRUE(near(frame, x, y, background));
+            EXPECT_TRUE(nearPixel(frame, x, y, background));
         }
         for (const auto& [x, y] : {std::pair{CENTRE + inside, CENTRE}, {CENTRE, CENTRE + inside}}) {
             EXPECT_GT(frame.at(x, y)[0], shadedEarth[0] + 10) << "lit side";
@@ -153,7 +153,7 @@ TEST_F(SceneFrames, ImagesLieTheRightWayRound) {
         sceneState.xAngle = sceneState.yAngle = sceneState.zAngle = 0.0F;
         const Frame frame = nextFrame();
         for (const auto& p : probes) {
-            EXPECT_TRUE(near(frame, p.x, p.y, squared(p.colour) + squared(layer.otherColour)))
+            EXPECT_TRUE(nearPixel(frame, p.x, p.y, squared(p.colour) + squared(layer.otherColour)))
                 << layer.layer;
         }
         writeSolidImage(layer.file, layer.solidColour);
@@ -164,8 +164,8 @@ TEST_F(SceneFrames, ImagesLieTheRightWayRound) {
     const int offset = static_cast<int>(0.42 * earthDiscRadius());
     // The lower left lies in the shade, so its colour is exact; elsewhere the light adds some, but
     // each quadrant's own channel still stands out.
-    EXPECT_TRUE(
-        near(frame, CENTRE - offset, CENTRE - offset, unlitEarth(QUADRANTS.lowSLowT) + UNLIT_HALO));
+    EXPECT_TRUE(nearPixel(frame, CENTRE - offset, CENTRE - offset,
+                          unlitEarth(QUADRANTS.lowSLowT) + UNLIT_HALO));
     const Rgb lowerRight = frame.at(CENTRE + offset, CENTRE - offset);
     EXPECT_GT(lowerRight[1], lowerRight[0] + 20) << describe(lowerRight);
     EXPECT_GT(lowerRight[1], lowerRight[2] + 20) << describe(lowerRight);

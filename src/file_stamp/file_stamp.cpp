@@ -1,22 +1,16 @@
-// Stamping files with stat and the file clock, and deciding from the stamps whether to read again.
+// Deciding from a file's stamps whether to read it again.
 
 #include "file_stamp.h"
-
-#include <sys/stat.h>
-
-#include <ctime>
 
 namespace {
 
 constexpr std::int64_t NS_PER_SECOND = 1000000000;
 
-// File systems that keep whole seconds (or two, as FAT does) give stamps with no fraction; a
-// write later in the same two seconds may get the same stamp.
+// File systems that keep whole seconds (or two, as FAT and exFAT do, on Linux and Windows alike)
+// give stamps with no fraction; a write later in the same two seconds may get the same stamp.
+// Finer stamps (nanoseconds on Linux, 100 ns on Windows) come from the file clock's tick, so a
+// stamp before the tick in which a read began cannot be repeated by a later write.
 constexpr std::int64_t COARSE_STAMP_TICK_NS = 2 * NS_PER_SECOND;
-
-std::int64_t nanoseconds(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * NS_PER_SECOND + time.tv_nsec;
-}
 
 bool stampedBefore(std::int64_t stampNs, std::int64_t clockNs) {
     if (stampNs % NS_PER_SECOND == 0) return stampNs + COARSE_STAMP_TICK_NS <= clockNs;
@@ -52,23 +46,4 @@ bool unchangedSince(const ReadRecord& last, const FileStamp& now) {
 
 bool needsReading(const ReadRecord& last, const FileStamp& now) {
     return last.outcome != ReadOutcome::whole || !unchangedSince(last, now);
-}
-
-FileStamp stampFile(const char* path) {
-    struct stat status {};
-    FileStamp stamp;
-    if (stat(path, &status) != 0) return stamp;
-    stamp.found = true;
-    stamp.device = status.st_dev;
-    stamp.inode = status.st_ino;
-    stamp.size = status.st_size;
-    stamp.modifiedNs = nanoseconds(status.st_mtim);
-    stamp.changedNs = nanoseconds(status.st_ctim);
-    return stamp;
-}
-
-std::int64_t fileClockNs() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return nanoseconds(now);
 }

@@ -1,20 +1,11 @@
-// Change detection for the image files: what stat tells, and whether a file must be read again.
+// Change detection for the image files: whether a file must be read again, from its stamps.
 
 #ifndef GEOCENTRIC_FILE_STAMP_H
 #define GEOCENTRIC_FILE_STAMP_H
 
 #include <cstdint>
 
-// What stat tells of a file, enough to see that it changed: a rewrite in place, a save by
-// rename, a restored modification time or a truncation each change one of these.
-struct FileStamp {
-    bool found = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
-    std::int64_t changedNs = 0;   // status change, which a restored modification time still moves
-};
+#include "platform.h"
 
 bool operator==(const FileStamp& a, const FileStamp& b);
 bool operator!=(const FileStamp& a, const FileStamp& b);
@@ -47,11 +38,5 @@ bool unchangedSince(const ReadRecord& last, const FileStamp& now);
 // file caught mid-write, or short of pixels, is always read again, so a half-written file never
 // sticks.
 bool needsReading(const ReadRecord& last, const FileStamp& now);
-
-// stat of the path; not found when stat fails.
-FileStamp stampFile(const char* path);
-
-// The clock the kernel stamps files with: real time, advancing once per tick.
-std::int64_t fileClockNs();
 
 #endif

@@ -2,10 +2,6 @@
 
 #include "ppm.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -14,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform.h"
 
 void PixelBufferDeleter::operator()(unsigned char* pixels) const noexcept {
     std::free(pixels);
@@ -114,35 +112,27 @@ std::vector<unsigned char> makeScaleTable(long long maxValue, std::size_t entrie
     return table;
 }
 
-// Reads pixel bytes from where the header ended, with pread: from the page cache straight into
-// the buffer, past stdio's.
+// Reads pixel bytes from where the header ended, at that offset and past stdio's buffer.
 class PixelSource {
   public:
-    PixelSource(int descriptor, off_t offset) : descriptor(descriptor), offset(offset) {}
+    PixelSource(std::FILE* file, std::int64_t offset) : file(file), offset(offset) {}
 
     // Returns how many of `count` bytes arrived before the end of the file (or an error).
     std::size_t read(unsigned char* bytes, std::size_t count) {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = pread(descriptor, bytes + done, count - done, offset);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-            offset += got;
-        }
+        const std::size_t done = readAt(file, offset, bytes, count);
+        offset += static_cast<std::int64_t>(done);
         return done;
     }
 
     // Whether fewer than `bytes` bytes are left, as far as the file's size tells.
     [[nodiscard]] bool holdsLessThan(std::size_t bytes) const {
-        struct stat status {};
-        if (fstat(descriptor, &status) != 0) return true;
-        return status.st_size < offset || static_cast<std::size_t>(status.st_size - offset) < bytes;
+        const std::int64_t size = openFileSize(file);
+        return size < offset || static_cast<std::size_t>(size - offset) < bytes;
     }
 
   private:
-    int descriptor;
-    off_t offset;
+    std::FILE* file;
+    std::int64_t offset;
 };
 
 // One byte per sample. Returns how many samples arrived.
@@ -176,40 +166,20 @@ std::size_t readWordSamples(PixelSource& source, unsigned char* pixels, std::siz
     return done;
 }
 
-// Opens the file for reading only if it is a regular file, after symlinks are followed. The open
-// does not wait: a FIFO with no writer would otherwise block it for good, and one whose writer
-// stays would block the read, and the animation with it. Anything else (a directory, a device, a
-// FIFO, a socket) is not an image; a failed open reports the system's reason. Reports the failure
-// and returns no file.
-File openRegularFile(const char* path) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        reportSystemError(path, errno);
-        return nullptr;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        reportNotRawPpm(path);
-        return nullptr;
-    }
-    // A regular file never blocks, but from here on its reads are plain ones.
-    std::FILE* stream = nullptr;
-    if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) {
-        stream = fdopen(descriptor, "rb");
-    }
-    if (stream == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        reportSystemError(path, error);
-    }
-    return File(stream);
+// Opens the image if it is a regular file, without waiting on it (a FIFO would otherwise block
+// the animation). Reports the failure and returns no file.
+File openImage(const char* path) {
+    OpenFailure failure = OpenFailure::none;
+    File file(openRegularFile(path, &failure));
+    if (failure == OpenFailure::system) reportSystemError(path, errno);
+    if (failure == OpenFailure::notRegular) reportNotRawPpm(path);
+    return file;
 }
 
 }  // namespace
 
 PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
-    File file = openRegularFile(path);
+    File file = openImage(path);
     if (!file) return nullptr;
 
     HeaderSource header{file.get()};
@@ -255,7 +225,7 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
     // A file too short for its header (a few bytes claiming a huge image, or one still being
     // written) gets memory that is zero already, so the missing part costs nothing until it is
     // looked at; a whole one needs no clearing.
-    PixelSource source(fileno(file.get()), header.consumed);
+    PixelSource source(file.get(), header.consumed);
     const bool isShort = source.holdsLessThan(sampleCount * bytesPerSample);
     PixelBuffer pixels(static_cast<unsigned char*>(isShort ? std::calloc(sampleCount, 1)
                                                            : std::malloc(sampleCount)));

@@ -1,10 +1,10 @@
 #include "fresh_scene.h"
 
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "file_stamp.h"
 #include "reference_loader.h"
@@ -30,7 +30,7 @@ bool letTheFileClockPass() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fileClockNs() <= latest) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -9,7 +9,6 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -21,7 +20,9 @@
 
 #include "colour.h"
 #include "fresh_scene.h"
+#ifndef _WIN32
 #include "keep_driver_loaded.h"
+#endif
 #include "reference_loader.h"
 #include "renderer.h"
 #include "scene_facts.h"
@@ -52,7 +53,7 @@ struct Frame {
     }
 };
 
-inline ::testing::AssertionResult near(const Frame& frame, int x, int y, Rgb expected) {
+inline ::testing::AssertionResult nearPixel(const Frame& frame, int x, int y, Rgb expected) {
     return nearColour(frame.at(x, y), expected) << " at pixel (" << x << ", " << y << ")";
 }
 
@@ -146,7 +147,9 @@ class SceneFrames : public ::testing::Test {
         static char* argv[] = {name, nullptr};
         int argc = 1;
         createSceneWindow(&argc, argv);
-        keepGraphicsDriverLoaded();
+#ifndef _WIN32
+        keepGraphicsDriverLoaded();  // Windows has no LeakSanitizer to serve
+#endif
         // Map the window without letting GLUT draw frames of its own.
         glutDisplayFunc([] {});
         glutMainLoopEvent();
@@ -182,15 +185,15 @@ class SceneFrames : public ::testing::Test {
         const int rim = static_cast<int>((earthEdge + haloEdge) / 2);
         const int outside = static_cast<int>(haloEdge + 6);
         const int diagonal = static_cast<int>(0.8 * earthEdge / std::sqrt(2.0));
-        EXPECT_TRUE(near(frame, CENTRE - diagonal, CENTRE - diagonal, earth + UNLIT_HALO));
-        EXPECT_TRUE(near(frame, CENTRE - inside, CENTRE, earth + UNLIT_HALO));
-        EXPECT_TRUE(near(frame, CENTRE, CENTRE - inside, earth + UNLIT_HALO));
-        EXPECT_TRUE(near(frame, CENTRE - rim, CENTRE, UNLIT_HALO));
-        EXPECT_TRUE(near(frame, CENTRE - outside, CENTRE, background));
-        EXPECT_TRUE(near(frame, CENTRE, CENTRE - outside, background));
+        EXPECT_TRUE(nearPixel(frame, CENTRE - diagonal, CENTRE - diagonal, earth + UNLIT_HALO));
+        EXPECT_TRUE(nearPixel(frame, CENTRE - inside, CENTRE, earth + UNLIT_HALO));
+        EXPECT_TRUE(nearPixel(frame, CENTRE, CENTRE - inside, earth + UNLIT_HALO));
+        EXPECT_TRUE(nearPixel(frame, CENTRE - rim, CENTRE, UNLIT_HALO));
+        EXPECT_TRUE(nearPixel(frame, CENTRE - outside, CENTRE, background));
+        EXPECT_TRUE(nearPixel(frame, CENTRE, CENTRE - outside, background));
         for (int corner : {10, WINDOW_SIZE - 10}) {
-            EXPECT_TRUE(near(frame, corner, corner, background));
-            EXPECT_TRUE(near(frame, corner, WINDOW_SIZE - corner, background));
+            EXPECT_TRUE(nearPixel(frame, corner, corner, background));
+            EXPECT_TRUE(nearPixel(frame, corner, WINDOW_SIZE - corner, background));
         }
     }
 

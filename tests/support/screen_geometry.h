@@ -11,7 +11,8 @@ inline constexpr int CENTRE = WINDOW_SIZE / 2;
 
 // On-screen radius in pixels of a sphere of the given radius at the given distance from the eye.
 inline double discRadius(double radius, double distance) {
-    const double halfFieldOfView = FIELD_OF_VIEW_DEGREES / 2 * M_PI / 180.0;
+    constexpr double PI = 3.14159265358979323846;
+    const double halfFieldOfView = FIELD_OF_VIEW_DEGREES / 2 * PI / 180.0;
     return CENTRE * std::tan(std::asin(radius / distance)) / std::tan(halfFieldOfView);
 }
 

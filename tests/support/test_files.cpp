@@ -1,13 +1,27 @@
 #include "test_files.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
-#include <climits>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+namespace {
+
+long processId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return getpid();
+#endif
+}
+
+}  // namespace
 
 std::string ppmHeader(int width, int height, int maximum) {
     return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
@@ -33,24 +47,37 @@ bool writeFile(const std::string& path, const std::string& bytes, const char* mo
     return std::fclose(file) == 0 && written;
 }
 
+// A name of its own under the system's temporary folder: the process, a count and a clock
+// reading make it unlikely to be taken, and create_directory says when it was.
 ScratchFolder::ScratchFolder(const std::string& prefix, Enter enter)
     : enterIt(enter == Enter::yes) {
-    std::string pattern = "/tmp/" + prefix + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    made = mkdtemp(name.data()) != nullptr;
-    if (!made) return;
-    folder = name.data();
-    if (!enterIt) return;
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) != nullptr) previous = here;
-    entered = !previous.empty() && chdir(folder.c_str()) == 0;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) return;
+    static unsigned count = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+        const fs::path candidate =
+            base / (prefix + "." + std::to_string(processId()) + "." + std::to_string(++count) +
+                    "." + std::to_string(now % 1000000));
+        made = fs::create_directory(candidate, error) && !error;
+        if (made) folder = candidate.string();
+    }
+    if (!made || !enterIt) return;
+    previous = fs::current_path(error).string();
+    if (error) return;
+    fs::current_path(folder, error);
+    entered = !error;
 }
 
 ScratchFolder::~ScratchFolder() {
-    // Should the folder before be gone, the root will do: this one must be left to be removed.
-    if (entered && chdir(previous.c_str()) != 0 && chdir("/") != 0) std::perror("chdir");
-    if (!made) return;
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    // Should the folder before be gone, the root will do: this one must be left to be removed.
+    if (entered) {
+        fs::current_path(previous, ignored);
+        if (ignored) fs::current_path(fs::path(folder).root_path(), ignored);
+    }
+    if (made) fs::remove_all(folder, ignored);
 }

@@ -1,0 +1,52 @@
+// What differs between the systems the program is built for, behind one seam: a file's status
+// signature, the clock files are stamped by, opening an image file and positioned reads.
+// platform_posix.cpp serves Linux (and would serve other POSIX systems with their own stat
+// fields); platform_windows.cpp serves Windows.
+
+#ifndef GEOCENTRIC_PLATFORM_H
+#define GEOCENTRIC_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// What the system tells of a file, enough to see that it changed: a rewrite in place, a save by
+// rename, a restored modification time or a truncation each change one of these.
+struct FileStamp {
+    bool found = false;
+    std::uint64_t device = 0;  // POSIX: st_dev; Windows: the volume's serial number
+    std::uint64_t inode = 0;   // POSIX: st_ino; Windows: the file index
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;  // last write, nanoseconds since 1970
+    std::int64_t changedNs = 0;   // status change, which a restored modification time still moves
+};
+
+// The file's stamp; not found when the system cannot tell.
+FileStamp stampFile(const char* path);
+
+// The clock the system stamps files with, in nanoseconds since 1970: real time, advancing once
+// per tick.
+std::int64_t fileClockNs();
+
+// How an image file could not be opened.
+enum class OpenFailure {
+    none,
+    system,      // the open itself failed; errno says why
+    notRegular,  // a directory, a device, a FIFO or a socket: not an image, and never waited for
+};
+
+// Opens the file for reading in binary mode if it is a regular file, after symlinks, without
+// ever blocking on it. Returns no file and says why otherwise.
+std::FILE* openRegularFile(const char* path, OpenFailure* failure);
+
+// The size of the open file in bytes, or -1 when the system cannot tell.
+std::int64_t openFileSize(std::FILE* file);
+
+// Reads up to `count` bytes at `offset` of the open file, past stdio's buffer. Returns how many
+// arrived before the end of the file (or an error).
+std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count);
+
+// Standard output shows each line as it is written, also through a pipe.
+void lineBufferStandardOutput();
+
+#endif

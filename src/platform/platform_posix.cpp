@@ -1,0 +1,90 @@
+// The seam on Linux: stat's nanosecond stamps, the coarse real-time clock, open without blocking
+// and pread.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform.h"
+
+namespace {
+
+constexpr std::int64_t NS_PER_SECOND = 1000000000;
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * NS_PER_SECOND + time.tv_nsec;
+}
+
+}  // namespace
+
+FileStamp stampFile(const char* path) {
+    struct stat status {};
+    FileStamp stamp;
+    if (stat(path, &status) != 0) return stamp;
+    stamp.found = true;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedNs = nanoseconds(status.st_mtim);
+    stamp.changedNs = nanoseconds(status.st_ctim);
+    return stamp;
+}
+
+// The kernel stamps files with the coarse clock, which can lag the fine one by a tick.
+std::int64_t fileClockNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+// O_NONBLOCK keeps the open from waiting for a FIFO's writer; what was opened is then looked at,
+// and only a regular file goes on, with plain (blocking) reads.
+std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        *failure = OpenFailure::system;
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        *failure = OpenFailure::notRegular;
+        return nullptr;
+    }
+    std::FILE* stream = nullptr;
+    if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) {
+        stream = fdopen(descriptor, "rb");
+    }
+    if (stream == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+        *failure = OpenFailure::system;
+    }
+    return stream;
+}
+
+std::int64_t openFileSize(std::FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
+}
+
+// pread goes from the page cache straight into the buffer.
+std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fileno(file), bytes + done, count - done,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void lineBufferStandardOutput() {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}

@@ -1,0 +1,110 @@
+// The seam on Windows: the volume serial number, file index and 100-nanosecond times of
+// GetFileInformationByHandleEx, the system time files are stamped with, stdio in binary mode and
+// reads at an offset through the file's handle.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform.h"
+
+namespace {
+
+// Windows counts 100-nanosecond ticks from 1601; the program counts nanoseconds from 1970.
+constexpr std::int64_t TICKS_FROM_1601_TO_1970 = 116444736000000000LL;
+
+std::int64_t nanosecondsSince1970(std::int64_t ticksSince1601) {
+    return (ticksSince1601 - TICKS_FROM_1601_TO_1970) * 100;
+}
+
+std::int64_t ticks(LARGE_INTEGER time) {
+    return static_cast<std::int64_t>(time.QuadPart);
+}
+
+}  // namespace
+
+FileStamp stampFile(const char* path) {
+    FileStamp stamp;
+    // Asking for no access reads the attributes of a file that another program holds open.
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return stamp;
+    BY_HANDLE_FILE_INFORMATION identity{};
+    FILE_BASIC_INFO times{};
+    FILE_STANDARD_INFO sizes{};
+    const bool known =
+        GetFileInformationByHandle(file, &identity) != 0 &&
+        GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) != 0 &&
+        GetFileInformationByHandleEx(file, FileStandardInfo, &sizes, sizeof sizes) != 0;
+    CloseHandle(file);
+    if (!known) return stamp;
+    stamp.found = true;
+    stamp.device = identity.dwVolumeSerialNumber;
+    stamp.inode =
+        (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+    stamp.size = static_cast<std::int64_t>(sizes.EndOfFile.QuadPart);
+    stamp.modifiedNs = nanosecondsSince1970(ticks(times.LastWriteTime));
+    stamp.changedNs = nanosecondsSince1970(ticks(times.ChangeTime));
+    return stamp;
+}
+
+// The system time as the file system reads it when it stamps a file: it advances once a timer
+// tick (about 16 ms), like Linux's coarse clock.
+std::int64_t fileClockNs() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t since1601 =
+        (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return nanosecondsSince1970(since1601);
+}
+
+// A folder's named pipes live apart (\\.\pipe\), so an image path cannot block an open here;
+// what was opened is still looked at, and only a regular file goes on.
+std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        // Windows refuses to open a folder at all, where Linux opens it and finds no image in it.
+        const DWORD attributes = GetFileAttributesA(path);
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        *failure = folder ? OpenFailure::notRegular : OpenFailure::system;
+        return nullptr;
+    }
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(file);
+        *failure = OpenFailure::notRegular;
+        return nullptr;
+    }
+    return file;
+}
+
+std::int64_t openFileSize(std::FILE* file) {
+    struct _stat64 status {};
+    return _fstat64(_fileno(file), &status) == 0 ? status.st_size : -1;
+}
+
+std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        const std::int64_t position = offset + static_cast<std::int64_t>(done);
+        at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const std::size_t left = count - done;
+        const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (ReadFile(handle, bytes + done, want, &got, &at) == 0 || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+// Windows' C runtime has no line buffering (_IOLBF buffers fully), so each write goes out at once.
+void lineBufferStandardOutput() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Drives the real geocentric.exe under Wine on a virtual display of its own, with xdotool: the
+# instruction lines (CR LF, as Windows writes text), the window, the keys, a missing file's
+# message, a replaced file, and frames that match the native program's.
+# Usage: windows_program_test.sh PROGRAM.exe BUILD_FOLDER NATIVE_PROGRAM
+set -uo pipefail
+program=$1
+build=$2
+native=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+source "$here/support/checks.sh"
+source "$build/scene_facts.sh"
+wine=$here/../scripts/wine.sh
+
+title=$GEOCENTRIC_WINDOW_TITLE
+size=$GEOCENTRIC_WINDOW_SIZE
+earth=$GEOCENTRIC_EARTH_IMAGE
+space=$GEOCENTRIC_SPACE_IMAGE
+stars=$GEOCENTRIC_STAR_IMAGE
+crlf=$'\r\n'
+instructions="a increases xy rotation, s decreases. d increases z rotation, f decreases.${crlf}${crlf}The up arrow zooms in, the down arrow zooms out. Enjoy!${crlf}${crlf}"
+
+start_xvfb || exit 1
+
+# start FOLDER COMMAND...: runs the program there with its output in FOLDER/out and FOLDER/err.
+start() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec "$@" >out 2>err) &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --name "^${title}\$" | head -n 1)
+    [ -n "$window" ]
+}
+stop() {
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+}
+
+# Under Wine, freeglut takes the X server's DISPLAY variable for a Windows display name and says
+# it cannot open it; on Windows there is no such variable. Everything else must be the program's.
+programs_own() { grep -v -e "CreateDC failed" -e "bad '-display' parameter" "$1"; }
+
+file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
+holds_exactly() {
+    eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
+}
+
+# solid_ppm FILE R G B: an 8 x 8 image of one colour.
+solid_ppm() {
+    local pixel
+    pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
+    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
+}
+
+# The window's pixel at (x, y), counted from the bottom left as GL does, as "R G B".
+pixel_at() { window_pixel "$1" "$((size - 1 - $2))"; }
+near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
+shows() {  # x y r g b
+    local got r g b
+    got=$(pixel_at "$1" "$2")
+    read -r r g b <<<"$got"
+    [ -n "$got" ] && near "$r" "$3" && near "$g" "$4" && near "$b" "$5"
+}
+eventually_shows() {
+    eventually shows "$@" || { echo "($(pixel_at "$1" "$2")) at ($1, $2), expected ($3 $4 $5)"; return 1; }
+}
+
+# Probe points inside each region of a frame of solid images: the shaded left and bottom edges of
+# the globe, the halo's rim, the lit upper right of the globe, and the four corners.
+centre=$((size / 2))
+edge=$(globe_left_edge)
+probes="$edge $centre  $centre $edge  $((edge - 9)) $centre
+        $((centre + 60)) $((centre + 60))  10 10  $((size - 10)) 10  10 $((size - 10))
+        $((size - 10)) $((size - 10))"
+frame_at_probes() {
+    local x y
+    set -- $probes
+    while (($# >= 2)); do
+        x=$1 y=$2
+        shift 2
+        echo "$x $y $(pixel_at "$x" "$y")"
+    done
+}
+
+# ---- Start, keys ---------------------------------------------------------------------------
+all=$work/all
+mkdir "$all"
+cp "$build/$earth" "$build/$space" "$build/$stars" "$all"
+check "geocentric.exe opens its window under Wine" start "$all" "$wine" "$program"
+check "instruction lines with CR LF, byte for byte" holds_exactly "$all/out" "$instructions"
+check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
+check "window takes the focus" timeout 10 xdotool windowfocus --sync "$window"
+timeout 10 xdotool key a s d f Up Down Escape q Left
+expected="${instructions}Pressing 27 doesn't do anything.${crlf}Pressing 113 doesn't do anything.${crlf}Pressing 100 doesn't do anything.${crlf}"
+check "controls say nothing; other keys say their code" holds_exactly "$all/out" "$expected"
+check "no message of its own with all images readable" test -z "$(programs_own "$all/err")"
+stop
+
+# ---- A missing file ------------------------------------------------------------------------
+no_space=$work/no_space
+mkdir "$no_space"
+cp "$build/$earth" "$build/$stars" "$no_space"
+check "window appears without the space image" start "$no_space" "$wine" "$program"
+missing_space_reported() {
+    eventually grep -q "$space" "$no_space/err" || return 1
+    ! programs_own "$no_space/err" | grep -vxF "$space: No such file or directory"$'\r'
+}
+check "the missing image's message on standard error, and nothing else" missing_space_reported
+stop
+
+# ---- Solid colours: a replaced file, and the native program's frame ------------------------
+solid=$work/solid
+mkdir "$solid"
+solid_ppm "$solid/$earth" 153 0 0
+solid_ppm "$solid/$space" 0 153 0
+solid_ppm "$solid/$stars" 0 0 153
+check "window appears with solid images" start "$solid" "$wine" "$program"
+# The shaded left edge of the globe: a fifth of its image plus the halo's 10 in each channel.
+check "the globe shows the earth image" eventually_shows "$edge" "$centre" 41 10 10
+wine_frame=$(frame_at_probes)
+solid_ppm "$solid/earth.new" 0 153 0
+mv "$solid/earth.new" "$solid/$earth"
+check "a replaced file shows in the frames that follow" \
+    eventually_shows "$edge" "$centre" 10 41 10
+stop
+
+solid_ppm "$solid/$earth" 153 0 0
+check "the native program opens its window" start "$solid" "$native"
+eventually shows "$edge" "$centre" 41 10 10
+native_frame=$(frame_at_probes)
+stop
+same_frames() {
+    local differing
+    differing=$(paste -d' ' <(echo "$wine_frame") <(echo "$native_frame") | awk '
+        { d = 0; for (i = 3; i <= 5; i++) { e = $i - $(i + 5); if (e < -3 || e > 3) d = 1 } }
+        d || NF != 10 { print "at (" $1 ", " $2 "): Wine (" $3 " " $4 " " $5 "), native (" $8 " " $9 " " $10 ")" }')
+    [ -z "$differing" ] || { echo "$differing"; return 1; }
+}
+echo "WINE:"; echo "$wine_frame"; echo "NATIVE:"; echo "$native_frame"
+check "the frame matches the native program's within 3/255 at every probe" same_frames
+
+finish_checks

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks the Windows zip: what it holds, that geocentric.exe needs only Windows' own libraries,
+# and that, unpacked into a folder of its own and started there under Wine, it shows the scene.
+# Usage: windows_zip_test.sh ZIP BUILD_FOLDER (the cross build, for the scene's facts)
+set -uo pipefail
+zip=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+source "$here/support/checks.sh"
+source "$2/scene_facts.sh"
+
+(cd "$work" && cmake -E tar xf "$zip")
+folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+contents() { (cd "$folder" && ls | sort); }
+check "the zip holds the program, its three images, README.txt and LICENSE.txt" \
+    diff <(printf '%s\n' LICENSE.txt README.txt geocentric.exe "$GEOCENTRIC_EARTH_IMAGE" \
+        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(contents)
+check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
+# What ships with every Windows: the OpenGL and GLU of the system and its core libraries.
+only_system_libraries() {
+    local foreign
+    foreign=$(x86_64-w64-mingw32-objdump -p "$folder/geocentric.exe" | sed -n 's/.*DLL Name: //p' |
+        grep -viE '^(opengl32|glu32|kernel32|user32|gdi32|advapi32|winmm|msvcrt)\.dll$')
+    [ -z "$foreign" ] || { echo "also needs: $foreign"; return 1; }
+}
+check "geocentric.exe needs only Windows' own libraries" only_system_libraries
+
+start_xvfb || exit 1
+(cd "$folder" && exec "$here/../scripts/wine.sh" ./geocentric.exe >"$work/out" 2>"$work/err") &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+check "started in the unpacked folder, it opens its window" test -n "$window"
+check "the globe wears the earth image from the folder" eventually globe_is_textured
+no_message_about_images() { ! grep -q 'ppm' "$work/err"; }
+check "no message about its images" no_message_about_images
+
+finish_checks
