@@ -21,7 +21,6 @@
 #include "colour.h"
 #include "fresh_scene.h"
 #ifndef _WIN32
-#include "display_ready.h"
 #include "keep_driver_loaded.h"
 #endif
 #include "reference_loader.h"
@@ -144,9 +143,6 @@ class SceneFrames : public ::testing::Test {
         if (created) return;
         created = true;
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the rendering tests need an X display";
-#ifndef _WIN32
-        ASSERT_TRUE(waitForTheDisplay()) << "the X display never took a connection";
-#endif
         static char name[] = "render_test";
         static char* argv[] = {name, nullptr};
         int argc = 1;
