@@ -88,7 +88,9 @@ echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
 check "window size $size x $size" grep -q "Geometry: ${size}x${size}" <(timeout 10 xdotool getwindowgeometry "$window")
 
-check "window takes the focus" timeout 10 xdotool windowfocus --sync "$window"
+# A window that is found may not be viewable yet, and then refuses the focus: try again.
+takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
+check "window takes the focus" eventually takes_focus
 timeout 10 xdotool key a s d f Up Down
 # Shift is a special key to GLUT, so A arrives as Shift (freeglut's code for the left Shift key)
 # and then A (65).

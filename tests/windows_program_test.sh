@@ -91,7 +91,9 @@ cp "$build/$earth" "$build/$space" "$build/$stars" "$all"
 check "geocentric.exe opens its window under Wine" start "$all" "$wine" "$program"
 check "instruction lines with CR LF, byte for byte" holds_exactly "$all/out" "$instructions"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
-check "window takes the focus" timeout 10 xdotool windowfocus --sync "$window"
+# A window that is found may not be viewable yet, and then refuses the focus: try again.
+takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
+check "window takes the focus" eventually takes_focus
 timeout 10 xdotool key a s d f Up Down Escape q Left
 expected="${instructions}Pressing 27 doesn't do anything.${crlf}Pressing 113 doesn't do anything.${crlf}Pressing 100 doesn't do anything.${crlf}"
 check "controls say nothing; other keys say their code" holds_exactly "$all/out" "$expected"
@@ -138,7 +140,6 @@ same_frames() {
         d || NF != 10 { print "at (" $1 ", " $2 "): Wine (" $3 " " $4 " " $5 "), native (" $8 " " $9 " " $10 ")" }')
     [ -z "$differing" ] || { echo "$differing"; return 1; }
 }
-echo "WINE:"; echo "$wine_frame"; echo "NATIVE:"; echo "$native_frame"
 check "the frame matches the native program's within 3/255 at every probe" same_frames
 
 finish_checks
