@@ -76,13 +76,11 @@ const FileStamp MISSING{};
 // 100-nanosecond units from a clock that advances once a timer tick of 15.6 ms.
 constexpr std::int64_t WINDOWS_TICK = std::int64_t{15625} * 1000;
 FileStamp windowsFile() {
-    FileStamp stamp;
-    stamp.found = true;
-    stamp.device = 0x5A3C91E2;
-    stamp.inode = 0x0001000000001234;
-    stamp.size = 786447;
-    stamp.modifiedNs = stamp.changedNs = 1000 * SECOND + 65 * WINDOWS_TICK;
-    return stamp;
+    return changed([](FileStamp& s) {
+        s.device = 0x5A3C91E2;
+        s.inode = 0x0001000000001234;
+        s.modifiedNs = s.changedNs = 1000 * SECOND + 65 * WINDOWS_TICK;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
