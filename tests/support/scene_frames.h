@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "colour.h"
+#include "display_check.h"
 #include "fresh_scene.h"
 #ifndef _WIN32
 #include "keep_driver_loaded.h"
@@ -138,11 +139,14 @@ inline bool rendererIs(const char* driver) {
 class SceneFrames : public ::testing::Test {
   protected:
     // One window for the whole process: GLUT initialises only once.
+    // Without a display every test fails (in SetUp) with the reason: a failure in SetUpTestSuite
+    // would be reported as a skip, which CTest counts as a pass.
     static void SetUpTestSuite() {
         static bool created = false;
         if (created) return;
         created = true;
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the rendering tests need an X display";
+        displayProblem() = missingDisplayReason();
+        if (!displayProblem().empty()) return;
         static char name[] = "render_test";
         static char* argv[] = {name, nullptr};
         int argc = 1;
@@ -155,7 +159,13 @@ class SceneFrames : public ::testing::Test {
         glutMainLoopEvent();
     }
 
+    static std::string& displayProblem() {
+        static std::string problem;
+        return problem;
+    }
+
     void SetUp() override {
+        ASSERT_TRUE(displayProblem().empty()) << displayProblem();
         ASSERT_NO_FATAL_FAILURE(expectRequestedDriver());
         ASSERT_TRUE(folder.ready()) << "no scratch folder";
         startSceneAfresh();
