@@ -60,7 +60,7 @@ void letTheFileClockPassOrExit() {
 }
 
 void writeImages(long size) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
         writeOrExit(IMAGE_FILES[i], imageBytes(size, i), "wb");
     }
 }
@@ -73,12 +73,12 @@ void frame(TextureLoader load) {
 }
 
 // The floor: each file's image uploaded once beforehand; a load only binds it.
-GLuint residentTextures[3];
+GLuint residentTextures[IMAGE_COUNT];
 GLuint lastResident = 0;
 
 void uploadResidentTextures() {
-    glGenTextures(3, residentTextures);
-    for (int i = 0; i < 3; ++i) {
+    glGenTextures(IMAGE_COUNT, residentTextures);
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
         int width = 0;
         int height = 0;
         const PixelBuffer pixels = readPpm(IMAGE_FILES[i], &width, &height);
@@ -88,7 +88,7 @@ void uploadResidentTextures() {
 }
 
 GLuint bindResident(const char* path) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
         if (std::string(path) == IMAGE_FILES[i]) lastResident = residentTextures[i];
     }
     glBindTexture(GL_TEXTURE_2D, lastResident);
@@ -115,7 +115,7 @@ void resident(benchmark::State& state) {
     uploadResidentTextures();
     frame(bindResident);
     while (state.KeepRunning()) frame(bindResident);
-    glDeleteTextures(3, residentTextures);
+    glDeleteTextures(IMAGE_COUNT, residentTextures);
 }
 
 // The caching loader and the floor frame by frame in turn, so that a slow spell of the machine
@@ -140,7 +140,7 @@ void cachingAgainstFloor(benchmark::State& state) {
     }
     state.counters["ratio"] = std::chrono::duration<double>(cachingTime).count() /
                               std::chrono::duration<double>(floorTime).count();
-    glDeleteTextures(3, residentTextures);
+    glDeleteTextures(IMAGE_COUNT, residentTextures);
 }
 
 void cachingOneChanging(benchmark::State& state) {

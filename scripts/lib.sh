@@ -30,7 +30,7 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev)
 # What the Debian package is made and checked with.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
-DISPLAY_PACKAGES=(xvfb xauth)
+DISPLAY_PACKAGES=(xvfb)
 
 # build PRESET [cmake options...]: configures and builds with one of CMakePresets.json's presets,
 # in build/PRESET.
@@ -47,18 +47,30 @@ ensure_clang() {
     ensure_packages "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 }
 
+# The virtual screen holds the program's window with room to spare, whatever its size.
+xvfb_screen() {
+    local window
+    window=$(sed -n 's/^constexpr int WINDOW_SIZE = \([0-9]*\);$/\1/p' \
+        "$(dirname "${BASH_SOURCE[0]}")/../src/scene_facts/scene_facts.h")
+    window=${window:-800}
+    echo "$((window + 480 > 1280 ? window + 480 : 1280))x$((window + 224 > 1024 ? window + 224 : 1024))x24"
+}
+
 # Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. The display number is
 # chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
 # unlinks their sockets, which can cut a running server off from new clients.
 XVFB_PID=
 start_xvfb() {
-    local ready number attempt waited
+    local ready number attempt waited screen
+    command -v Xvfb >/dev/null ||
+        { echo "Xvfb is missing: sudo apt-get install xvfb (scripts/test.sh installs it)" >&2; return 1; }
+    screen=$(xvfb_screen)
     ready=$(mktemp)
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
         number=$((100 + RANDOM % 800))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"
-        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
         XVFB_PID=$!
         waited=0
         until [ -s "$ready" ]; do

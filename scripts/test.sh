@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then: builds and runs the whole suite on Mesa's llvmpipe, and its GL
-# tests again on softpipe and on zink (over lavapipe, Vulkan in software); builds the Debian
-# package and checks it, its install tree and its menu entry; cross-builds for Windows and runs
-# the Windows tests, the real geocentric.exe and the unpacked zip under Wine; builds the suite
-# again with
-# AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer on) and runs it again; and fuzzes
-# the image reader for a minute. Exits non-zero on any failure. With no display, the rendering
-# tests get a virtual one (Xvfb).
+# The test command. Installs what the tests need, then runs five passes and exits non-zero on any
+# failure:
+# 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
+#    lavapipe, Vulkan in software);
+# 2. the Debian package, its install tree and its menu entry;
+# 3. the Windows cross build under Wine: its tests, the real geocentric.exe and the unpacked zip;
+# 4. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
+# 5. a minute of fuzzing the image reader.
+# With no display, the GL tests get a virtual one (Xvfb). Each pass says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
+# Names a pass and when it starts, counted from the start of the command.
+pass() { echo "== $1 (at $SECONDS s)"; }
+
+pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy \
     "${PACKAGE_PACKAGES[@]}"
 ensure_clang
+pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
 # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are built
 # too, so that they keep compiling; scripts/bench.sh runs them.
 build test
@@ -38,19 +44,20 @@ for driver in softpipe zink; do
     GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
 done
 
-echo "The packages: the Debian package, its install tree and menu entry, and the Windows zip"
+pass "The packages: the Debian package, its install tree and menu entry, and the Windows zip"
 packages=$(scripts/package.sh | tail -n 2)
 bash tests/package_test.sh build/deb "$(grep '\.deb$' <<<"$packages")"
 
-echo "The Windows build under Wine: its tests, the real program, and the zip unpacked"
+pass "The Windows build under Wine: its tests, the real program, and the zip unpacked"
 GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
 bash tests/windows_zip_test.sh "$(grep '\.zip$' <<<"$packages")" build/windows
 
-echo "The suite again, under the sanitizers"
+pass "The suite again, under the sanitizers"
 build sanitize
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     GALLIUM_DRIVER=llvmpipe ctest --preset sanitize -j "$(nproc)"
 
-echo "Fuzzing the image reader for a minute"
+pass "Fuzzing the image reader for a minute"
 bash scripts/fuzz.sh 60
+pass "Done"

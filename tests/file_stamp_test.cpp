@@ -217,4 +217,22 @@ TEST(FileStamps, FollowTheFileSystem) {
     EXPECT_NE(second, first);
 }
 
+// Change detection trusts that the file clock never reads ahead of the stamps: a file written
+// after a reading is stamped at or after it. A clock finer than the file system's reads up to a
+// tick ahead, and is caught within a few hundred writes.
+TEST(FileStamps, FileClockNeverReadsAheadOfAFreshStamp) {
+    const ScratchFolder folder("file_stamp_test");
+    ASSERT_TRUE(folder.ready());
+    for (int write = 0; write < 3000; ++write) {
+        // A new file each time: a file system may stamp a file more finely once its stamp has
+        // been looked at, and these get the plain stamp.
+        const std::string path = folder / ("image" + std::to_string(write) + ".ppm");
+        const std::int64_t reading = fileClockNs();
+        ASSERT_TRUE(writeFile(path, "P6"));
+        const FileStamp stamp = stampFile(path.c_str());
+        ASSERT_GE(stamp.modifiedNs, reading) << "write " << write;
+        ASSERT_GE(stamp.changedNs, reading) << "write " << write;
+    }
+}
+
 }  // namespace

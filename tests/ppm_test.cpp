@@ -101,8 +101,9 @@ TEST_P(ReadsImage, WithSizeAndPixels) {
     EXPECT_EQ(result.whole, GetParam().whole);
 }
 
-// With "# " in front, the first 69 characters of the comment end right before " 5 5 5".
-const std::string LONG_TEXT(67, 'x');
+// With "# " in front, the comment's first piece (LINE_BUFFER_SIZE - 1 characters) ends right
+// before " 5 5 5".
+const std::string LONG_TEXT(LINE_BUFFER_SIZE - 1 - 2, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     HeaderForms, ReadsImage,

@@ -22,14 +22,6 @@ instructions=$'a increases xy rotation, s decreases. d increases z rotation, f d
 source "$(dirname "$0")/support/checks.sh"
 start_xvfb || exit 1
 
-file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
-
-# Waits until FILE holds exactly TEXT; the program is never stopped first, so what arrives was
-# flushed as it was written.
-holds_exactly() {
-    eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
-}
-
 # start FOLDER: runs the program there with its output in FOLDER/out and FOLDER/err, counting its
 # frames (buffer swaps) in FOLDER/frames.
 start() {
@@ -52,12 +44,6 @@ more_frames() {
     local from
     from=$(frames)
     eventually frames_beyond $((from + $1))
-}
-
-stop() {
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
 }
 
 # Closes the window as a window manager's close button does and waits up to 10 seconds for the
@@ -88,8 +74,6 @@ echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
 check "window size $size x $size" grep -q "Geometry: ${size}x${size}" <(timeout 10 xdotool getwindowgeometry "$window")
 
-# A window that is found may not be viewable yet, and then refuses the focus: try again.
-takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
 check "window takes the focus" eventually takes_focus
 timeout 10 xdotool key a s d f Up Down
 # Shift is a special key to GLUT, so A arrives as Shift (freeglut's code for the left Shift key)
@@ -120,16 +104,8 @@ check "missing image reported on standard error" missing_space_reported
 check "still running without the space image" kill -0 "$pid"
 stop
 
-# solid_ppm FILE R G B: an 8 x 8 image of one colour.
-solid_ppm() {
-    local pixel
-    pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
-    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
-}
-
 # The pixel GEOCENTRIC_PROBE names, as "R G B", from the last frame the program drew.
 probed_pixel() { cat "$folder/probe" 2>/dev/null; }
-near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
 probe_shows() {  # r g b
     local got r g b
     got=$(probed_pixel)
@@ -139,7 +115,6 @@ probe_shows() {  # r g b
 eventually_shows() {
     eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
-
 
 # A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
 fifo=$work/fifo

@@ -101,7 +101,7 @@ Change completed(int frame, int version) {
 
 struct LoadingCase : NamedCase {
     // What happens to each of the three files, in IMAGE_FILES order.
-    std::vector<Change> changes[3];
+    std::vector<Change> changes[IMAGE_COUNT];
 };
 
 constexpr int FRAMES = 7;
@@ -110,7 +110,7 @@ std::vector<LoadingCase> loadingCases() {
     std::vector<LoadingCase> cases = {
         {"Unchanged", {}},
         {"AllMissing", {{missingFromStart()}, {missingFromStart()}, {missingFromStart()}}}};
-    const char* const layers[] = {"Earth", "Space", "Stars"};
+    const char* const layers[IMAGE_COUNT] = {"Earth", "Space", "Stars"};
     const struct {
         const char* name;
         std::vector<Change> changes;
@@ -123,7 +123,7 @@ std::vector<LoadingCase> loadingCases() {
         {"DeletedThenRestored", {deleted(2), restored(4, 10)}},
         {"WrittenHalfThenCompleted", {writtenHalf(2, 10), completed(4, 10)}},
     };
-    for (int layer = 0; layer < 3; ++layer) {
+    for (int layer = 0; layer < IMAGE_COUNT; ++layer) {
         for (const auto& history : histories) {
             LoadingCase c{{std::string(layers[layer]) + history.name}, {}};
             c.changes[layer] = history.changes;
@@ -147,10 +147,11 @@ class SameFramesAsReadingEveryTime : public SceneFrames,
     static std::vector<RecordedFrame> record(const LoadingCase& c, TextureLoader load) {
         for (const char* file : IMAGE_FILES) std::remove(file);
         startSceneAfresh();
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(writeFile(IMAGE_FILES[i], patternImage(i + 1)));
+        for (int i = 0; i < IMAGE_COUNT; ++i)
+            EXPECT_TRUE(writeFile(IMAGE_FILES[i], patternImage(i + 1)));
         std::vector<RecordedFrame> frames;
         for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < IMAGE_COUNT; ++i) {
                 for (const Change& change : c.changes[i]) {
                     if (change.frame == frameNumber) change.apply(IMAGE_FILES[i]);
                 }

@@ -32,31 +32,13 @@ start() {
     window=$(timeout 30 xdotool search --sync --name "^${title}\$" | head -n 1)
     [ -n "$window" ]
 }
-stop() {
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
-}
 
 # Under Wine, freeglut takes the X server's DISPLAY variable for a Windows display name and says
 # it cannot open it; on Windows there is no such variable. Everything else must be the program's.
 programs_own() { grep -v -e "CreateDC failed" -e "bad '-display' parameter" "$1"; }
 
-file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
-holds_exactly() {
-    eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
-}
-
-# solid_ppm FILE R G B: an 8 x 8 image of one colour.
-solid_ppm() {
-    local pixel
-    pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
-    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
-}
-
 # The window's pixel at (x, y), counted from the bottom left as GL does, as "R G B".
 pixel_at() { window_pixel "$1" "$((size - 1 - $2))"; }
-near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
 shows() {  # x y r g b
     local got r g b
     got=$(pixel_at "$1" "$2")
@@ -72,7 +54,7 @@ eventually_shows() {
 centre=$((size / 2))
 edge=$(globe_left_edge)
 probes="$edge $centre  $centre $edge  $((edge - 9)) $centre
-        $((centre + 60)) $((centre + 60))  10 10  $((size - 10)) 10  10 $((size - 10))
+        $((centre + $(globe_radius) / 3)) $((centre + $(globe_radius) / 3))  10 10  $((size - 10)) 10  10 $((size - 10))
         $((size - 10)) $((size - 10))"
 frame_at_probes() {
     local x y
@@ -91,8 +73,6 @@ cp "$build/$earth" "$build/$space" "$build/$stars" "$all"
 check "geocentric.exe opens its window under Wine" start "$all" "$wine" "$program"
 check "instruction lines with CR LF, byte for byte" holds_exactly "$all/out" "$instructions"
 check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
-# A window that is found may not be viewable yet, and then refuses the focus: try again.
-takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
 check "window takes the focus" eventually takes_focus
 timeout 10 xdotool key a s d f Up Down Escape q Left
 expected="${instructions}Pressing 27 doesn't do anything.${crlf}Pressing 113 doesn't do anything.${crlf}Pressing 100 doesn't do anything.${crlf}"

@@ -8,6 +8,7 @@
 
 #include "keys.h"
 #include "renderer.h"
+#include "scene_facts.h"
 
 void createSceneWindow(int* argc, char** argv) {
     glutInit(argc, argv);

@@ -3,8 +3,6 @@
 #ifndef GEOCENTRIC_WINDOW_H
 #define GEOCENTRIC_WINDOW_H
 
-#include "scene_facts.h"
-
 // Initialises GLUT with the command line, opens the scene's window, prepares the renderer and the
 // projection and registers the callbacks; everything short of entering the event loop.
 void createSceneWindow(int* argc, char** argv);

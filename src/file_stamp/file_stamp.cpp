@@ -8,8 +8,8 @@ constexpr std::int64_t NS_PER_SECOND = 1000000000;
 
 // File systems that keep whole seconds (or two, as FAT and exFAT do, on Linux and Windows alike)
 // give stamps with no fraction; a write later in the same two seconds may get the same stamp.
-// Finer stamps (nanoseconds on Linux, 100 ns on Windows) come from the file clock's tick, so a
-// stamp before the tick in which a read began cannot be repeated by a later write.
+// A finer stamp (nanoseconds on Linux, 100 ns on Windows) before the file clock's reading at the
+// start of a read cannot be repeated by a later write (see fileClockNs).
 constexpr std::int64_t COARSE_STAMP_TICK_NS = 2 * NS_PER_SECOND;
 
 bool stampedBefore(std::int64_t stampNs, std::int64_t clockNs) {

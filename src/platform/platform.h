@@ -1,7 +1,6 @@
-// What differs between the systems the program is built for, behind one seam: a file's status
+// What differs between the two systems the program is built for, behind one seam: a file's status
 // signature, the clock files are stamped by, opening an image file and positioned reads.
-// platform_posix.cpp serves Linux (and would serve other POSIX systems with their own stat
-// fields); platform_windows.cpp serves Windows.
+// platform_linux.cpp serves Linux, platform_windows.cpp Windows.
 
 #ifndef GEOCENTRIC_PLATFORM_H
 #define GEOCENTRIC_PLATFORM_H
@@ -14,8 +13,8 @@
 // rename, a restored modification time or a truncation each change one of these.
 struct FileStamp {
     bool found = false;
-    std::uint64_t device = 0;  // POSIX: st_dev; Windows: the volume's serial number
-    std::uint64_t inode = 0;   // POSIX: st_ino; Windows: the file index
+    std::uint64_t device = 0;  // Linux: st_dev; Windows: the volume's serial number
+    std::uint64_t inode = 0;   // Linux: st_ino; Windows: the file index
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;  // last write, nanoseconds since 1970
     std::int64_t changedNs = 0;   // status change, which a restored modification time still moves
@@ -25,7 +24,10 @@ struct FileStamp {
 FileStamp stampFile(const char* path);
 
 // The clock the system stamps files with, in nanoseconds since 1970: real time, advancing once
-// per tick.
+// per tick. It never reads ahead of the stamps: a file written after a reading carries a stamp at
+// or after it. Change detection rests on that: a file whose stamp lies before the reading taken
+// when its read began cannot have been written again since with the same stamp. A finer clock
+// than the file system's would break it, since it runs up to a tick ahead of the stamps.
 std::int64_t fileClockNs();
 
 // How an image file could not be opened.

@@ -33,7 +33,7 @@ FileStamp stampFile(const char* path) {
     return stamp;
 }
 
-// The kernel stamps files with the coarse clock, which can lag the fine one by a tick.
+// The kernel stamps files with the coarse clock.
 std::int64_t fileClockNs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);

@@ -51,8 +51,8 @@ FileStamp stampFile(const char* path) {
     return stamp;
 }
 
-// The system time as the file system reads it when it stamps a file: it advances once a timer
-// tick (about 16 ms), like Linux's coarse clock.
+// The system time, which the file system stamps files with; it advances once a timer tick
+// (about 16 ms).
 std::int64_t fileClockNs() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);

@@ -58,6 +58,36 @@ void drawBackdrop() {
     glEnd();
 }
 
+// The box under the current angles, turned on top of the translation by the zoom.
+void drawStarBox() {
+    glEnable(GL_TEXTURE_2D);
+    glRotatef(sceneState.xAngle, 1.0F, 0.0F, 0.0F);
+    glRotatef(sceneState.yAngle, 0.0F, 1.0F, 0.0F);
+    glRotatef(sceneState.zAngle, 0.0F, 0.0F, 1.0F);
+
+    constexpr GLfloat b = BOX_HALF_SIZE;
+    // Each face's corners, in the order of the texture coordinates (0,0), (0,1), (1,1), (1,0).
+    static const GLfloat faces[6][4][3] = {
+        {{-b, -b, b}, {-b, b, b}, {b, b, b}, {b, -b, b}},
+        {{-b, -b, -b}, {-b, b, -b}, {b, b, -b}, {b, -b, -b}},
+        {{-b, -b, -b}, {-b, -b, b}, {b, -b, b}, {b, -b, -b}},
+        {{-b, b, -b}, {-b, b, b}, {b, b, b}, {b, b, -b}},
+        {{-b, -b, -b}, {-b, -b, b}, {-b, b, b}, {-b, b, -b}},
+        {{b, -b, -b}, {b, -b, b}, {b, b, b}, {b, b, -b}},
+    };
+    static const GLfloat cornerTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& face : faces) {
+        for (int corner = 0; corner < 4; ++corner) {
+            glTexCoord2fv(cornerTexCoords[corner]);
+            glVertex3fv(face[corner]);
+        }
+    }
+    glEnd();
+    glFlush();
+    glDisable(GL_TEXTURE_2D);
+}
+
 // One image file and the texture holding what was last read from it.
 struct ImageTexture {
     std::string path;
@@ -146,35 +176,6 @@ void releaseTextures() {
     }
     imageTextures.clear();
     lastLoadedTexture = 0;
-}
-
-void drawStarBox() {
-    glEnable(GL_TEXTURE_2D);
-    glRotatef(sceneState.xAngle, 1.0F, 0.0F, 0.0F);
-    glRotatef(sceneState.yAngle, 0.0F, 1.0F, 0.0F);
-    glRotatef(sceneState.zAngle, 0.0F, 0.0F, 1.0F);
-
-    constexpr GLfloat b = BOX_HALF_SIZE;
-    // Each face's corners, in the order of the texture coordinates (0,0), (0,1), (1,1), (1,0).
-    static const GLfloat faces[6][4][3] = {
-        {{-b, -b, b}, {-b, b, b}, {b, b, b}, {b, -b, b}},
-        {{-b, -b, -b}, {-b, b, -b}, {b, b, -b}, {b, -b, -b}},
-        {{-b, -b, -b}, {-b, -b, b}, {b, -b, b}, {b, -b, -b}},
-        {{-b, b, -b}, {-b, b, b}, {b, b, b}, {b, b, -b}},
-        {{-b, -b, -b}, {-b, -b, b}, {-b, b, b}, {-b, b, -b}},
-        {{b, -b, -b}, {b, -b, b}, {b, b, b}, {b, b, -b}},
-    };
-    static const GLfloat cornerTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    glBegin(GL_QUADS);
-    for (const auto& face : faces) {
-        for (int corner = 0; corner < 4; ++corner) {
-            glTexCoord2fv(cornerTexCoords[corner]);
-            glVertex3fv(face[corner]);
-        }
-    }
-    glEnd();
-    glFlush();
-    glDisable(GL_TEXTURE_2D);
 }
 
 void drawFrameWith(TextureLoader load) {

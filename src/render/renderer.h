@@ -34,7 +34,4 @@ void advanceAnimation();
 // The GLUT display callback: draws a frame, advances the angles, swaps and asks for the next one.
 void displayFrame();
 
-// Draws the box under the current angles; part of drawFrame.
-void drawStarBox();
-
 #endif

@@ -1,6 +1,8 @@
 #ifndef GEOCENTRIC_SCENE_FACTS_H
 #define GEOCENTRIC_SCENE_FACTS_H
 
+#include <iterator>
+
 // The fixed facts of the scene, in one place for the program, its tools and its tests: the image
 // files, the window and the geometry. CMake reads the quoted ones from here for the scripts, so
 // each stays on one line of its own.
@@ -10,6 +12,7 @@ constexpr const char* EARTH_IMAGE = "earth32.ppm";
 constexpr const char* SPACE_IMAGE = "urspace.ppm";
 constexpr const char* STAR_IMAGE = "stars512r.ppm";
 inline constexpr const char* IMAGE_FILES[] = {EARTH_IMAGE, SPACE_IMAGE, STAR_IMAGE};
+inline constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_FILES));
 
 constexpr int WINDOW_SIZE = 800;
 constexpr const char* WINDOW_TITLE = "Maybe we -are- the center of the universe,,,";

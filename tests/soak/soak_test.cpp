@@ -164,20 +164,17 @@ struct Picture {
     Rgb background;  // backdrop and box added, outside the globe
 };
 
-// Each layer shows its own file when it can be read, and otherwise the image loaded last: the
-// files load in the order earth, space, stars, frame after frame. `lastLoaded` carries over.
-Picture expectedPicture(const FileState (&files)[3], std::optional<Rgb>& lastLoaded) {
-    Picture picture{};
+// Each layer shows its own file when it can be read, and otherwise the image loaded last: a frame
+// loads the files in IMAGE_FILES order, frame after frame. `lastLoaded` carries over.
+Picture expectedPicture(const FileState (&files)[IMAGE_COUNT], std::optional<Rgb>& lastLoaded) {
+    std::array<Rgb, IMAGE_COUNT> shown{};
     for (int frame = 0; frame < 2; ++frame) {
-        if (files[EARTH].colour) lastLoaded = files[EARTH].colour;
-        const Rgb earth = lastLoaded.value_or(WHITE);
-        if (files[SPACE].colour) lastLoaded = files[SPACE].colour;
-        const Rgb backdrop = lastLoaded.value_or(WHITE);
-        if (files[STARS].colour) lastLoaded = files[STARS].colour;
-        const Rgb box = lastLoaded.value_or(WHITE);
-        picture = {earth, squared(backdrop) + squared(box)};
+        for (int layer = 0; layer < IMAGE_COUNT; ++layer) {
+            if (files[layer].colour) lastLoaded = files[layer].colour;
+            shown[layer] = lastLoaded.value_or(WHITE);
+        }
     }
-    return picture;
+    return {shown[EARTH], squared(shown[SPACE]) + squared(shown[STARS])};
 }
 
 // ---- The running program ----------------------------------------------------------------------
@@ -376,9 +373,9 @@ TEST(Soak, ProgramOutlastsItsFiles) {
 
     const SoakFolder folder;
     ASSERT_TRUE(folder.ready()) << "no scratch folder";
-    FileState files[3];
-    const Rgb startColours[3] = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}};
-    for (int i = 0; i < 3; ++i) {
+    FileState files[IMAGE_COUNT];
+    const Rgb startColours[IMAGE_COUNT] = {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}};
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
         writeInPlace(FILES[i], solidImage(startColours[i], false));
         files[i].colour = startColours[i];
     }
@@ -405,13 +402,13 @@ TEST(Soak, ProgramOutlastsItsFiles) {
     const auto started = std::chrono::steady_clock::now();
     for (int change = 0; change <= changeCount; ++change) {
         const bool final = change == changeCount;
-        const int file = change % 3;
+        const int file = change % IMAGE_COUNT;
         // Every file of the last change holds a fresh image, so the last picture shows all three.
         const Rgb colour = {double((change * 37) % 200 + 40), double((change * 71) % 200 + 40),
                             double((change * 113) % 200 + 40)};
         std::string what;
         if (final) {
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < IMAGE_COUNT; ++i) {
                 const Rgb finalColour = {colour[(i + 0) % 3], colour[(i + 1) % 3],
                                          colour[(i + 2) % 3]};
                 writeByRename(FILES[i], solidImage(finalColour, false));

@@ -1,9 +1,16 @@
-# Shared by the shell tests: named checks that count failures, retrying with a deadline, and a
-# scratch folder and a program that go away however the test ends.
-# Sourced after scripts/lib.sh; a test ends with `finish_checks`.
+# Shared by the shell tests: named checks that count failures, retrying with a deadline, a scratch
+# folder and a program that go away however the test ends, reading the program's window, and
+# writing solid-colour images.
+# Sourced after scripts/lib.sh and the build's scene_facts.sh; a test ends with `finish_checks`.
+#
+# The globals it keeps and reads, which the test sets:
+#   work    a scratch folder made here, removed at the end
+#   pid     the program started last, killed at the end if it still runs (empty: none)
+#   window  the X window of that program, for the pixel probes and the focus (empty: none)
 
 work=$(mktemp -d)
 pid=
+window=
 cleanup() {
     [ -z "$pid" ] || { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
     stop_xvfb
@@ -35,13 +42,55 @@ window_pixel() {
         sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
 }
 
+# Ends the program started last, at once.
+stop() {
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+}
+
+# A window that is found may not be viewable yet, and then refuses the focus: retry this.
+takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
+
+# file_is FILE TEXT: FILE holds exactly TEXT, trailing newlines included.
+file_is() { [ "$(cat "$1"; printf x)" = "${2}x" ]; }
+
+# Waits until FILE holds exactly TEXT; the program is never stopped first, so what arrives was
+# flushed as it was written.
+holds_exactly() {
+    eventually file_is "$1" "$2" || { printf 'has:\n%s\n' "$(cat -A "$1")"; return 1; }
+}
+
+# near A B: two channel values within 3 of each other.
+near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
+
+# solid_ppm FILE R G B: an 8 x 8 image of one colour.
+solid_ppm() {
+    local pixel
+    pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
+    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
+}
+
+# The globe's radius on screen in pixels, rounded: it follows from the globe's radius, its
+# distance and the field of view (the scene's facts, sourced from the build).
+globe_radius() {
+    awk -v size="$GEOCENTRIC_WINDOW_SIZE" -v radius="$GEOCENTRIC_EARTH_RADIUS" \
+        -v zoom="$GEOCENTRIC_INITIAL_ZOOM" -v fov="$GEOCENTRIC_FIELD_OF_VIEW" 'BEGIN {
+            pi = atan2(0, -1); s = radius / -zoom; half = fov / 2 * pi / 180
+            disc = size / 2 * (s / sqrt(1 - s * s)) / (sin(half) / cos(half))
+            printf "%d\n", int(disc + 0.5) }'
+}
+
+# Six pixels inside the left edge of the globe's disc, on the centre line.
+globe_left_edge() { echo $((GEOCENTRIC_WINDOW_SIZE / 2 - ($(globe_radius) - 6))); }
+
 # Plain white light on a white globe gives grey everywhere; the earth image gives colour somewhere
-# around the centre of the window.
+# on the globe. Probes a grid over the middle of the disc.
 globe_is_textured() {
-    local x y r g b high low
-    for x in 340 370 400 430 460; do
-        for y in 340 370 400 430 460; do
-            read -r r g b <<<"$(window_pixel "$x" "$y")"
+    local centre=$((GEOCENTRIC_WINDOW_SIZE / 2)) step=$(($(globe_radius) / 5)) i j r g b high low
+    for i in -2 -1 0 1 2; do
+        for j in -2 -1 0 1 2; do
+            read -r r g b <<<"$(window_pixel $((centre + i * step)) $((centre + j * step)))"
             [ -n "$b" ] || continue
             high=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
             low=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
@@ -49,17 +98,6 @@ globe_is_textured() {
         done
     done
     return 1
-}
-
-# Six pixels inside the left edge of the globe's disc, on the centre line: the disc's radius in
-# pixels follows from the globe's radius, its distance and the field of view (the scene's facts,
-# sourced from the build).
-globe_left_edge() {
-    awk -v size="$GEOCENTRIC_WINDOW_SIZE" -v radius="$GEOCENTRIC_EARTH_RADIUS" \
-        -v zoom="$GEOCENTRIC_INITIAL_ZOOM" -v fov="$GEOCENTRIC_FIELD_OF_VIEW" 'BEGIN {
-            pi = atan2(0, -1); s = radius / -zoom; half = fov / 2 * pi / 180
-            disc = size / 2 * (s / sqrt(1 - s * s)) / (sin(half) / cos(half))
-            printf "%d\n", size / 2 - (int(disc + 0.5) - 6) }'
 }
 
 finish_checks() {
