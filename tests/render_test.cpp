@@ -29,8 +29,8 @@ TEST_F(SceneFrames, EarthDiscIsCentredAndSizedByTheZoom) {
         const Frame frame = nextFrame();
         const double earthEdge = discRadius(EARTH_RADIUS, -zoom);
         const double haloEdge = discRadius(HALO_RADIUS, -zoom);
-        const int inside = static_cast<int>(std::lround(earthEdge - 5));
-        const int outside = static_cast<int>(std::lround(haloEdge + 5));
+        const int inside = static_cast<int>(std::lround(earthEdge - probeMargin(earthEdge)));
+        const int outside = static_cast<int>(std::lround(haloEdge + probeMargin(earthEdge)));
         const Rgb background = squared(SPACE) + squared(STARS);
         SCOPED_TRACE("zoom " + std::to_string(zoom));
         // Left and bottom lie in the shade, so their colours are exact; right and top are lit.

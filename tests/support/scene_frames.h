@@ -191,9 +191,9 @@ class SceneFrames : public ::testing::Test {
     static void expectScene(const Frame& frame, Rgb earth, Rgb background) {
         const double earthEdge = earthDiscRadius();
         const double haloEdge = discRadius(HALO_RADIUS, -INITIAL_ZOOM);
-        const int inside = static_cast<int>(earthEdge - 6);
+        const int inside = static_cast<int>(earthEdge - probeMargin(earthEdge));
         const int rim = static_cast<int>((earthEdge + haloEdge) / 2);
-        const int outside = static_cast<int>(haloEdge + 6);
+        const int outside = static_cast<int>(haloEdge + probeMargin(earthEdge));
         const int diagonal = static_cast<int>(0.8 * earthEdge / std::sqrt(2.0));
         EXPECT_TRUE(nearPixel(frame, CENTRE - diagonal, CENTRE - diagonal, earth + UNLIT_HALO));
         EXPECT_TRUE(nearPixel(frame, CENTRE - inside, CENTRE, earth + UNLIT_HALO));

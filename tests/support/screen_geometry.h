@@ -16,6 +16,12 @@ inline double discRadius(double radius, double distance) {
     return CENTRE * std::tan(std::asin(radius / distance)) / std::tan(halfFieldOfView);
 }
 
+// How far inside or outside a disc's edge a probe sits: a fraction of the disc, so that it lands
+// in the same part of the shading at every window size, clear of the edge's blended pixels.
+inline double probeMargin(double discRadius) {
+    return 0.03 * discRadius;
+}
+
 // The globe's on-screen radius at the initial zoom.
 inline double earthDiscRadius() {
     return discRadius(EARTH_RADIUS, -INITIAL_ZOOM);
