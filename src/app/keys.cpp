@@ -4,8 +4,7 @@
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
-
+#include "messages.h"
 #include "scene_state.h"
 
 namespace {
@@ -25,7 +24,7 @@ void slowDown(float& speed) {
 }
 
 void reportIdleKey(int code) {
-    std::printf("Pressing %d doesn't do anything.\n", code);
+    writeLine(StandardStream::output, "Pressing %d doesn't do anything.\n", code);
 }
 
 }  // namespace

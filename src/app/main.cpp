@@ -2,17 +2,17 @@
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
-
+#include "messages.h"
 #include "platform.h"
 #include "window.h"
 
 int main(int argc, char** argv) {
-    // A user or a script may wait for these lines through a pipe; don't let them sit in a buffer.
-    lineBufferStandardOutput();
-    std::fputs("a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\n",
-               stdout);
-    std::fputs("The up arrow zooms in, the down arrow zooms out. Enjoy!\n\n", stdout);
+    // First of all, before GLUT or Xlib open a connection on a closed descriptor's number.
+    prepareStandardStreams();
+    writeLine(StandardStream::output,
+              "a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\n");
+    writeLine(StandardStream::output,
+              "The up arrow zooms in, the down arrow zooms out. Enjoy!\n\n");
 
     createSceneWindow(&argc, argv);
     glutMainLoop();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "messages.h"
 #include "platform.h"
 
 void PixelBufferDeleter::operator()(unsigned char* pixels) const noexcept {
@@ -93,11 +94,11 @@ bool inRange(long long value, long long low, long long high) {
 }
 
 void reportNotRawPpm(const char* path) {
-    std::fprintf(stderr, "%s: Not a raw PPM file\n", path);
+    writeLine(StandardStream::error, "%s: Not a raw PPM file\n", path);
 }
 
 void reportSystemError(const char* path, int error) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+    writeLine(StandardStream::error, "%s: %s\n", path, std::strerror(error));
 }
 
 // Scaled value for every sample 0..maxValue (and a sample above the maximum counts as the maximum),

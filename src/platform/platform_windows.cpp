@@ -104,7 +104,15 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
     return done;
 }
 
-// Windows' C runtime has no line buffering (_IOLBF buffers fully), so each write goes out at once.
-void lineBufferStandardOutput() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+// Nothing to make safe: a closed pipe raises no signal on Windows, and no window-system
+// connection can take the number of a closed standard stream.
+void prepareStandardStreams() {}
+
+// Through stdio in text mode, so that lines end with CR LF; flushed at once, since Windows' C
+// runtime has no line buffering.
+std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
+    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+    const std::size_t written = std::fwrite(bytes, 1, count, file);
+    std::fflush(file);
+    return written;
 }

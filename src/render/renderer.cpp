@@ -6,11 +6,16 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "file_stamp.h"
+#include "messages.h"
+#include "platform.h"
 #include "ppm.h"
 #include "scene_facts.h"
 #include "scene_state.h"
@@ -21,6 +26,12 @@ namespace {
 constexpr int READ_ATTEMPTS = 4;
 
 constexpr float FULL_TURN = 360.0F;
+
+using Clock = std::chrono::steady_clock;
+// A build that failed costs a whole read and a failed build when tried again; once every two
+// seconds keeps that off almost every frame and still brings the image back soon after memory
+// is free again.
+constexpr auto BUILD_RETRY_INTERVAL = std::chrono::seconds(2);
 
 // Sphere-mapped, so its image follows the view, not the box. Lit and textured with whatever is
 // bound.
@@ -93,6 +104,12 @@ struct ImageTexture {
     std::string path;
     GLuint name = 0;  // made at the first successful read
     ReadRecord lastRead;
+    // A texture GL could not build (out of memory) is tried again when the file changes, or
+    // once this time has come.
+    bool buildFailed = false;
+    Clock::time_point retryBuildAt{};
+    int width = 0;  // the size of the image the texture holds
+    int height = 0;
 };
 
 // The renderer's memory of its files, beside the scene state: which texture holds each file's
@@ -104,8 +121,26 @@ ImageTexture& imageTextureFor(const char* path) {
     for (ImageTexture& image : imageTextures) {
         if (image.path == path) return image;
     }
-    imageTextures.push_back(ImageTexture{path, 0, ReadRecord{}});
+    imageTextures.push_back(ImageTexture{path, 0, ReadRecord{}, false, Clock::time_point{}, 0, 0});
     return imageTextures.back();
+}
+
+// Builds the bound texture's mipmap chain from the pixels. When GL or GLU cannot (out of memory,
+// most likely), says so in the reader's form and returns false.
+bool buildMipmaps(const char* path, int width, int height, const unsigned char* pixels) {
+    // Errors of earlier calls are not this build's.
+    for (int stale = 0; stale < 8 && glGetError() != GL_NO_ERROR; ++stale) {
+    }
+    const GLint gluError =
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    const GLenum glError = glGetError();
+    if (gluError == 0 && glError == GL_NO_ERROR) return true;
+    const GLenum error = gluError != 0 ? static_cast<GLenum>(gluError) : glError;
+    const bool outOfMemory = error == GL_OUT_OF_MEMORY || error == GLU_OUT_OF_MEMORY;
+    writeLine(
+        StandardStream::error, "%s: %s\n", path,
+        outOfMemory ? std::strerror(ENOMEM) : reinterpret_cast<const char*>(gluErrorString(error)));
+    return false;
 }
 
 // Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
@@ -128,11 +163,36 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     // A short file read again unchanged gives the pixels its texture holds already; building
     // them again would cost every frame what a huge header over a few bytes costs once.
     if (unchangedSince(previous, before) && image.lastRead.steady) return true;
+    // An image of another size gets a texture object of its own: built over the old one, its
+    // chain would leave the old one's deeper levels in place, and with them, in Mesa, the memory of
+    // the whole old chain.
+    if (image.name != 0 && (width != image.width || height != image.height)) {
+        if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
+        glDeleteTextures(1, &image.name);
+        image.name = 0;
+    }
     if (image.name == 0) glGenTextures(1, &image.name);
     glBindTexture(GL_TEXTURE_2D, image.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
-    return true;
+    const bool built = buildMipmaps(image.path.c_str(), width, height, pixels.get());
+    pixels.reset();
+    image.width = built ? width : 0;
+    image.height = built ? height : 0;
+    image.buildFailed = !built;
+    if (built) return true;
+    // What a failed build left in the texture is no picture: the layer shows the image loaded
+    // last instead, and the file is read again later as if its read had failed.
+    if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
+    glDeleteTextures(1, &image.name);
+    image.name = 0;
+    image.lastRead.outcome = ReadOutcome::failed;
+    image.retryBuildAt = Clock::now() + BUILD_RETRY_INTERVAL;
+    return false;
+}
+
+// A failed build waits for its retry time unless the file has changed since.
+bool waitingToRetryBuild(const ImageTexture& image, const FileStamp& now) {
+    return image.buildFailed && now == image.lastRead.stamp && Clock::now() < image.retryBuildAt;
 }
 
 }  // namespace
@@ -163,7 +223,9 @@ void initScene() {
 GLuint loadTexture(const char* path) {
     ImageTexture& image = imageTextureFor(path);
     const FileStamp stamp = stampFile(path);
-    if (!needsReading(image.lastRead, stamp) || readIntoTexture(image, stamp)) {
+    if (waitingToRetryBuild(image, stamp)) {
+        // Shown like a file that cannot be read, without trying it yet.
+    } else if (!needsReading(image.lastRead, stamp) || readIntoTexture(image, stamp)) {
         lastLoadedTexture = image.name;
     }
     glBindTexture(GL_TEXTURE_2D, lastLoadedTexture);
