@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Drives the real program on a virtual display of its own with xdotool: the instruction lines, the
-# window, the keys and the messages, read from its standard output and error while it runs.
-# Usage: program_test.sh PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
+# Drives the real program on a virtual display of its own with xdotool, one part of it per run:
+#   keys     the instruction lines, the window, the keys, a missing file's messages
+#   fifo     a FIFO named like an image: refused at once, four lines a frame, then replaced
+#   streams  standard output or error closed, a pipe whose reader goes away or falls behind, a
+#            terminal and a file that must keep every line
+#   memory   a texture too large for the address space left, and memory coming back after a huge
+#            image
+# Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
+#        SANITIZED
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
-program=$1
-images=$2
-frame_counter=$3
-close_window=$4
-shift_code=$5
+part=$1
+program=$2
+images=$3
+frame_counter=$4
+close_window=$5
+shift_code=$6
+sanitized=$7
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$images/scene_facts.sh"
 
@@ -22,18 +30,31 @@ instructions=$'a increases xy rotation, s decreases. d increases z rotation, f d
 source "$(dirname "$0")/support/checks.sh"
 start_xvfb || exit 1
 
-# start FOLDER: runs the program there with its output in FOLDER/out and FOLDER/err, counting its
-# frames (buffer swaps) in FOLDER/frames.
+# start FOLDER [REDIRECTIONS]: runs the program there, counting its frames (buffer swaps) in
+# FOLDER/frames, with the redirections given (relative to FOLDER; by default >out 2>err).
 start() {
     head -c 8 /dev/zero >"$1/frames"
-    (cd "$1" && LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
+    (cd "$1" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
         GEOCENTRIC_RENDERER_FILE=$1/renderer \
-        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
-        exec "$program" >out 2>err) &
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:allocator_may_return_null=1 &&
+        eval "exec \"\$program\" ${2:->out 2>err}") &
     pid=$!
     folder=$1
+    found_window
+}
+
+found_window() {
     window=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1)
     [ -n "$window" ]
+}
+
+# folder_with NAME FILE...: a new folder of the scratch folder holding the build's images named.
+folder_with() {
+    local made=$work/$1
+    shift
+    mkdir "$made"
+    for file in "$@"; do cp "$images/$file" "$made"; done
+    echo "$made"
 }
 
 frames() { od -An -t u8 "$folder/frames" | tr -d ' '; }
@@ -58,52 +79,6 @@ closes_cleanly() {
 }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
-all=$work/all
-mkdir "$all"
-cp "$images/$earth" "$images/$space" "$images/$stars" "$all"
-check "window appears" start "$all"
-check "instruction lines, byte for byte, before anything else" holds_exactly "$all/out" "$instructions"
-# Mesa falls back to another driver without a word, so a run that asks for one checks it got it.
-renderer_is_the_one_asked_for() {
-    eventually test -s "$all/renderer" || { echo "no frame drawn"; return 1; }
-    [ -z "${GALLIUM_DRIVER:-}" ] || [[ "$(cat "$all/renderer")" == "$GALLIUM_DRIVER"* ]] ||
-        { echo "GALLIUM_DRIVER asks for $GALLIUM_DRIVER, GL_RENDERER is $(cat "$all/renderer")"; return 1; }
-}
-check "GL_RENDERER names the driver asked for" renderer_is_the_one_asked_for
-echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
-check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
-check "window size $size x $size" grep -q "Geometry: ${size}x${size}" <(timeout 10 xdotool getwindowgeometry "$window")
-
-check "window takes the focus" eventually takes_focus
-timeout 10 xdotool key a s d f Up Down
-# Shift is a special key to GLUT, so A arrives as Shift (freeglut's code for the left Shift key)
-# and then A (65).
-timeout 10 xdotool key A Escape q Left
-expected="${instructions}Pressing $shift_code doesn't do anything.
-Pressing 65 doesn't do anything.
-Pressing 27 doesn't do anything.
-Pressing 113 doesn't do anything.
-Pressing 100 doesn't do anything.
-"
-check "controls say nothing; other keys say their code" holds_exactly "$all/out" "$expected"
-check "frames keep coming" more_frames 10
-check "closing the window exits with status 0" closes_cleanly
-check "nothing on standard error" test ! -s "$all/err"
-
-no_space=$work/no_space
-mkdir "$no_space"
-cp "$images/$earth" "$images/$stars" "$no_space"
-check "window appears without the space image" start "$no_space"
-# Every line is the reader's, for the missing file only, over frames drawn after the first one.
-missing_space_reported() {
-    eventually grep -q . "$no_space/err" || return 1
-    more_frames 5 || return 1
-    ! grep -vxF "$space: No such file or directory" "$no_space/err"
-}
-check "missing image reported on standard error" missing_space_reported
-check "still running without the space image" kill -0 "$pid"
-stop
-
 # The pixel GEOCENTRIC_PROBE names, as "R G B", from the last frame the program drew.
 probed_pixel() { cat "$folder/probe" 2>/dev/null; }
 probe_shows() {  # r g b
@@ -116,40 +91,256 @@ eventually_shows() {
     eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
 
-# A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
-fifo=$work/fifo
-mkdir "$fifo"
-solid_ppm "$fifo/$space" 0 153 0
-solid_ppm "$fifo/$stars" 0 0 153
-mkfifo "$fifo/$earth"
-# The frames are read at the globe's shaded left edge, as the program draws them.
-export GEOCENTRIC_PROBE="$(globe_left_edge) $((size / 2))" GEOCENTRIC_PROBE_FILE=$fifo/probe
-check "window appears with a FIFO for the earth image" start "$fifo"
-check "frames keep coming with the FIFO" more_frames 20
-only_fifo_lines() { ! grep -vxF "$earth: Not a raw PPM file" "$fifo/err"; }
-# Stopped, the program has written four lines for every frame it showed, and at most four more
-# for the frame it is drawing.
+# Probes the globe's shaded left edge, as the program draws it, in FOLDER/probe: a fifth of the
+# earth's solid colour plus the halo's 10 in each channel.
+probe_the_globe() {
+    export GEOCENTRIC_PROBE="$(globe_left_edge) $((size / 2))" GEOCENTRIC_PROBE_FILE=$1/probe
+}
+
+# Stopped, the program has written four lines to FILE for every frame it showed, and at most
+# four more for the frame it is drawing.
 four_lines_a_frame() {
     kill -STOP "$pid"
     local shown lines
     shown=$(frames)
-    lines=$(wc -l <"$fifo/err")
+    lines=$(wc -l <"$1")
     kill -CONT "$pid"
     ((lines >= 4 * shown && lines <= 4 * shown + 4)) || { echo "$lines lines, $shown frames"; return 1; }
 }
-check "only the FIFO's message on standard error" only_fifo_lines
-check "four messages a frame" four_lines_a_frame
-# The shaded left edge of the globe shows a fifth of its image plus the halo's 10: the star image
-# of the frame before while the FIFO stands, its own image once a file takes the FIFO's place.
-check "the globe shows the star image" eventually_shows 10 10 41
-solid_ppm "$fifo/earth.new" 153 0 0
-mv "$fifo/earth.new" "$fifo/$earth"
-check "the globe shows the file that replaced the FIFO" eventually_shows 41 10 10
-more_frames 5
-lines_before_close=$(wc -l <"$fifo/err")
-check "no message once the file is there" more_frames 5
-check "closing the window with the FIFO gone exits with status 0" closes_cleanly
-check "no message after the FIFO was replaced" test "$(wc -l <"$fifo/err")" -eq "$lines_before_close"
-check "only whole frames' worth of messages" test $(($(wc -l <"$fifo/err") % 4)) -eq 0
 
+# Mesa falls back to another driver without a word, so a run that asks for one checks it got it.
+renderer_is_the_one_asked_for() {
+    eventually test -s "$folder/renderer" || { echo "no frame drawn"; return 1; }
+    [ -z "${GALLIUM_DRIVER:-}" ] || [[ "$(cat "$folder/renderer")" == "$GALLIUM_DRIVER"* ]] ||
+        { echo "GALLIUM_DRIVER asks for $GALLIUM_DRIVER, GL_RENDERER is $(cat "$folder/renderer")"; return 1; }
+}
+
+# Every line is the reader's, for the missing file only, over frames drawn after the first one.
+missing_space_reported() {
+    eventually grep -q . "$folder/err" || return 1
+    more_frames 5 || return 1
+    ! grep -vxF "$space: No such file or directory" "$folder/err"
+}
+
+part_keys() {
+    local all no_space expected
+    all=$(folder_with all "$earth" "$space" "$stars")
+    check "window appears" start "$all"
+    check "instruction lines, byte for byte, before anything else" holds_exactly "$all/out" "$instructions"
+    check "GL_RENDERER names the driver asked for" renderer_is_the_one_asked_for
+    echo "GL_RENDERER: $(cat "$all/renderer" 2>/dev/null)"
+    check "window title" test "$(timeout 10 xdotool getwindowname "$window")" = "$title"
+    check "window size $size x $size" grep -q "Geometry: ${size}x${size}" <(timeout 10 xdotool getwindowgeometry "$window")
+
+    check "window takes the focus" eventually takes_focus
+    timeout 10 xdotool key a s d f Up Down
+    # Shift is a special key to GLUT, so A arrives as Shift (freeglut's code for the left Shift
+    # key) and then A (65).
+    timeout 10 xdotool key A Escape q Left
+    expected="${instructions}Pressing $shift_code doesn't do anything.
+Pressing 65 doesn't do anything.
+Pressing 27 doesn't do anything.
+Pressing 113 doesn't do anything.
+Pressing 100 doesn't do anything.
+"
+    check "controls say nothing; other keys say their code" holds_exactly "$all/out" "$expected"
+    check "frames keep coming" more_frames 10
+    check "closing the window exits with status 0" closes_cleanly
+    check "nothing on standard error" test ! -s "$all/err"
+
+    no_space=$(folder_with no_space "$earth" "$stars")
+    check "window appears without the space image" start "$no_space"
+    check "missing image reported on standard error" missing_space_reported
+    check "still running without the space image" kill -0 "$pid"
+    stop
+}
+
+# A FIFO named like an image is refused at once, four times a frame, and frames keep coming.
+part_fifo() {
+    local fifo lines_before_close
+    fifo=$work/fifo
+    mkdir "$fifo"
+    solid_ppm "$fifo/$space" 0 153 0
+    solid_ppm "$fifo/$stars" 0 0 153
+    mkfifo "$fifo/$earth"
+    probe_the_globe "$fifo"
+    check "window appears with a FIFO for the earth image" start "$fifo"
+    check "frames keep coming with the FIFO" more_frames 20
+    check "only the FIFO's message on standard error" \
+        bash -c "! grep -vxF '$earth: Not a raw PPM file' '$fifo/err'"
+    check "four messages a frame" four_lines_a_frame "$fifo/err"
+    # The globe shows the star image of the frame before while the FIFO stands, its own image once
+    # a file takes the FIFO's place.
+    check "the globe shows the star image" eventually_shows 10 10 41
+    solid_ppm "$fifo/earth.new" 153 0 0
+    mv "$fifo/earth.new" "$fifo/$earth"
+    check "the globe shows the file that replaced the FIFO" eventually_shows 41 10 10
+    more_frames 5
+    lines_before_close=$(wc -l <"$fifo/err")
+    check "no message once the file is there" more_frames 5
+    check "closing the window with the FIFO gone exits with status 0" closes_cleanly
+    check "no message after the FIFO was replaced" test "$(wc -l <"$fifo/err")" -eq "$lines_before_close"
+    check "only whole frames' worth of messages" test $(($(wc -l <"$fifo/err") % 4)) -eq 0
+}
+
+# Keys and a missing file with one stream closed: the lines that still have a stream arrive, and
+# the frames go on.
+part_streams() {
+    local closed_out closed_err reader_gone
+    closed_out=$(folder_with closed_out "$earth" "$space" "$stars")
+    check "window appears with standard output closed" start "$closed_out" '>&- 2>err'
+    check "it takes the focus" eventually takes_focus
+    timeout 10 xdotool key q Escape a
+    rm "$closed_out/$earth"
+    check "frames keep coming after keys and a missing file, standard output closed" more_frames 20
+    check "the missing file's message still reaches standard error" \
+        eventually grep -qxF "$earth: No such file or directory" "$closed_out/err"
+    check "it closes with status 0, standard output closed" closes_cleanly
+
+    closed_err=$(folder_with closed_err "$earth" "$space" "$stars")
+    check "window appears with standard error closed" start "$closed_err" '>out 2>&-'
+    check "it takes the focus" eventually takes_focus
+    timeout 10 xdotool key q
+    rm "$closed_err/$earth"
+    check "frames keep coming after a missing file, standard error closed" more_frames 20
+    check "the key's line still reaches standard output" \
+        holds_exactly "$closed_err/out" "${instructions}Pressing 113 doesn't do anything."$'\n'
+    check "it closes with status 0, standard error closed" closes_cleanly
+
+    # `geocentric | head -n 1`: the reader takes one line and goes.
+    reader_gone=$(folder_with reader_gone "$earth" "$space" "$stars")
+    mkfifo "$reader_gone/pipe"
+    head -n 1 <"$reader_gone/pipe" >"$reader_gone/out" &
+    local head_pid=$!
+    check "window appears with its output piped to head -n 1" start "$reader_gone" '>pipe 2>err'
+    check "it takes the focus" eventually takes_focus
+    wait "$head_pid"
+    timeout 10 xdotool key a q Escape
+    sleep 2
+    check "still running 2 s after its reader went" kill -0 "$pid"
+    check "frames keep coming" more_frames 10
+    check "the reader got the first line" file_is "$reader_gone/out" "${instructions%%$'\n'*}"$'\n'
+    check "it closes with status 0 when its reader has gone" closes_cleanly
+    check "nothing on standard error" test ! -s "$reader_gone/err"
+
+    unread_pipe
+    to_a_terminal
+}
+
+# drop_count FILE: the lines dropped, as the notices in FILE count them.
+drop_count() {
+    sed -n 's/^geocentric: \([0-9]*\) lines\{0,1\} dropped: the reader fell behind$/\1/p' "$1" |
+        awk '{ n += $1 } END { print n + 0 }'
+}
+
+# Standard error into a pipe that nobody reads for 20 s while a file is missing.
+unread_pipe() {
+    local unread held reader shown
+    unread=$(folder_with unread "$space" "$stars")
+    mkfifo "$unread/pipe"
+    exec {held}<>"$unread/pipe"  # holds the pipe open, and reads nothing yet
+    check "window appears with standard error into an unread pipe" start "$unread" '>out 2>pipe'
+    local spell
+    for spell in 1 2 3 4; do
+        check "frames keep coming while nobody reads, $((spell * 5)) s" more_frames 20
+        sleep 5
+    done
+    cat <&"$held" >"$unread/err" &
+    reader=$!
+    check "frames keep coming once reading starts" more_frames 20
+    kill -STOP "$pid"
+    shown=$(frames)
+    sleep 1
+    kill "$reader"
+    wait "$reader" 2>/dev/null
+    kill -CONT "$pid"
+    exec {held}<&-
+    local delivered dropped notice_pattern
+    notice_pattern='^geocentric: [0-9]+ lines? dropped: the reader fell behind$'
+    check "every line is the reader's or a drop notice" \
+        bash -c "! grep -vxF '$earth: No such file or directory' '$unread/err' | grep -vE '$notice_pattern'"
+    check "some lines were dropped" test "$(drop_count "$unread/err")" -gt 0
+    delivered=$(grep -cxF "$earth: No such file or directory" "$unread/err")
+    dropped=$(drop_count "$unread/err")
+    echo "$shown frames: $delivered lines delivered, $dropped dropped"
+    check "delivered and dropped lines make four a frame" \
+        test $((delivered + dropped)) -ge $((4 * shown)) -a $((delivered + dropped)) -le $((4 * shown + 4))
+    check "it closes with status 0 after the unread pipe" closes_cleanly
+}
+
+# A terminal waits for nothing long and must lose nothing: through a pty that script(1) reads.
+to_a_terminal() {
+    local tty command
+    tty=$(folder_with tty "$space" "$stars")
+    head -c 8 /dev/zero >"$tty/frames"
+    printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
+        "$tty" "$frame_counter" "$tty/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
+    folder=$tty
+    script -qfec "$command" "$tty/typescript" >/dev/null </dev/null &
+    local script_pid=$!
+    check "window appears with its output on a terminal" found_window
+    pid=$(cat "$tty/pid")
+    check "frames keep coming on a terminal" more_frames 20
+    tr -d '\r' <"$tty/typescript" | sed -n "/^$earth/p" >"$tty/err"
+    check "four lines a frame on a terminal, none dropped" four_lines_a_frame "$tty/err"
+    check "no drop notice on a terminal" test "$(drop_count "$tty/typescript")" -eq 0
+    stop
+    # script(1) outlives its command, waiting on the terminal.
+    kill -9 "$script_pid" 2>/dev/null
+    wait "$script_pid" 2>/dev/null
+}
+
+# A texture that does not fit in what is left of the address space: the message, the fallback,
+# and the next image that fits.
+part_memory() {
+    local tight virtual huge before after
+    tight=$work/tight
+    mkdir "$tight"
+    solid_ppm "$tight/$earth" 153 0 0
+    solid_ppm "$tight/$space" 0 153 0
+    solid_ppm "$tight/$stars" 0 0 153
+    probe_the_globe "$tight"
+    perl -e 'print "P6\n4096 4096\n255\n", "\x99\x00\x00" x (4096 * 4096)' >"$tight/earth.new"
+    check "window appears with solid images" start "$tight"
+    check "the globe shows the earth image" eventually_shows 41 10 10
+    # Room for the file's pixels, not for the driver's texture and GLU's mipmaps.
+    virtual=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
+    prlimit --pid "$pid" --as=$(((virtual + 96 * 1024) * 1024)):
+    mv "$tight/earth.new" "$tight/$earth"
+    check "a texture that cannot be built is reported in the reader's form" \
+        eventually grep -qxF "$earth: Cannot allocate memory" "$tight/err"
+    check "the globe shows the image loaded last instead: the star image" eventually_shows 10 10 41
+    check "frames keep coming" more_frames 10
+    solid_ppm "$tight/earth.new" 0 153 0
+    mv "$tight/earth.new" "$tight/$earth"
+    check "a small image that replaces it shows" eventually_shows 10 41 10
+    check "only that message on standard error" \
+        bash -c "! grep -vxF '$earth: Cannot allocate memory' '$tight/err'"
+    prlimit --pid "$pid" --as=unlimited:
+    check "it closes with status 0" closes_cleanly
+
+    huge=$(folder_with huge "$earth" "$space" "$stars")
+    probe_the_globe "$huge"
+    cp "$huge/$earth" "$huge/earth.default"
+    perl -e 'print "P6\n8192 8192\n255\n", "\x99\x00\x00" x (8192 * 8192)' >"$huge/earth.new"
+    check "window appears with the default images" start "$huge"
+    more_frames 10
+    before=$(resident_kib)
+    mv "$huge/earth.new" "$huge/$earth"
+    check "an 8192 x 8192 image shows" eventually_shows 41 10 10
+    mv "$huge/earth.default" "$huge/$earth"
+    check "the default image shows again" eventually not_red
+    more_frames 10
+    after=$(resident_kib)
+    echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"
+    # The sanitizers keep freed memory in quarantine, so only the plain build is held to this.
+    if [ "$sanitized" = 0 ]; then
+        check "resident memory comes back to within 50 MB" test $((after - before)) -le $((50 * 1024))
+    fi
+    check "it closes with status 0" closes_cleanly
+}
+resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
+not_red() { ! probe_shows 41 10 10 && test -s "$folder/probe"; }
+
+"part_$part"
 finish_checks

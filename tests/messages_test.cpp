@@ -1,0 +1,224 @@
+// Lines to a standard stream whose reader falls behind or goes away: the writer never waits, a
+// line arrives whole or not at all, and the lines it drops are counted in a line of their own.
+// Each test runs in a process of its own (CTest), so standard error can be handed to a pipe or a
+// socket here and prepared as the program prepares it.
+
+#include "messages.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "named_case.h"
+
+namespace {
+
+// A writer that waits for its reader hangs the test; this ends it with a reason instead.
+void failOnDeadline(int /*signal*/) {
+    constexpr char MESSAGE[] = "a line waited for its reader\n";
+    (void)!write(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
+    std::_Exit(1);
+}
+
+struct Channel {
+    int writeEnd = -1;
+    int readEnd = -1;
+};
+
+Channel smallPipe() {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) return {};
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);  // one page: it fills after a hundred lines
+    return {ends[1], ends[0]};
+}
+
+Channel smallSocket() {
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return {};
+    const int size = 4096;
+    setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return {ends[0], ends[1]};
+}
+
+// Over loopback TCP a send can take part of a line, where a local socket takes all or nothing.
+Channel smallTcpConnection() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(listener);
+        return {};
+    }
+    const int writer = socket(AF_INET, SOCK_STREAM, 0);
+    const int size = 4096;
+    setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    if (connect(writer, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(listener);
+        close(writer);
+        return {};
+    }
+    const int reader = accept(listener, nullptr, nullptr);
+    close(listener);
+    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return {writer, reader};
+}
+
+// Standard error becomes the channel's writing end, prepared as the program prepares it.
+void writeStandardErrorTo(const Channel& channel) {
+    ASSERT_GE(channel.writeEnd, 0);
+    ASSERT_EQ(dup2(channel.writeEnd, STDERR_FILENO), STDERR_FILENO);
+    close(channel.writeEnd);
+    prepareStandardStreams();
+    std::signal(SIGALRM, failOnDeadline);
+    alarm(20);
+}
+
+std::string drain(int readEnd) {
+    std::string got;
+    const int flags = fcntl(readEnd, F_GETFL);
+    fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
+    char bytes[4096];
+    for (;;) {
+        const ssize_t n = read(readEnd, bytes, sizeof bytes);
+        if (n <= 0) break;
+        got.append(bytes, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A line of the reader's kind, of a length that varies with its number so that a socket's
+// buffer fills in mid-line.
+std::string lineNumbered(int number) {
+    return "image" + std::to_string(number) + std::string(number % 50, '.') +
+           ".ppm: No such file or directory";
+}
+
+struct Reading {
+    int delivered = 0;
+    long long dropped = 0;
+    int notices = 0;
+    std::string wrong;  // the first line that is neither a written line nor a notice
+};
+
+// Checks every line of what arrived: each written line whole and in order, or a drop notice
+// that counts exactly the lines missing before it.
+Reading readBack(const std::string& arrived) {
+    static const std::regex NOTICE("geocentric: ([0-9]+) lines? dropped: the reader fell behind");
+    Reading reading;
+    std::istringstream lines(arrived);
+    std::string line;
+    int expected = 0;
+    long long pendingDrop = 0;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, NOTICE)) {
+            pendingDrop = std::stoll(match[1]);
+            reading.dropped += pendingDrop;
+            ++reading.notices;
+            continue;
+        }
+        const int number = expected + static_cast<int>(pendingDrop);
+        if (line != lineNumbered(number)) {
+            if (reading.wrong.empty()) reading.wrong = line;
+            continue;
+        }
+        expected = number + 1;
+        pendingDrop = 0;
+        ++reading.delivered;
+    }
+    if (!arrived.empty() && arrived.back() != '\n' && reading.wrong.empty()) {
+        reading.wrong = "(a cut last line)";
+    }
+    return reading;
+}
+
+struct ReaderCase : NamedCase {
+    Channel (*open)();
+};
+
+class SlowReader : public ::testing::TestWithParam<ReaderCase> {};
+
+// Written far beyond what the channel holds, then read, then written again: everything written
+// arrives or is counted, and no line is cut.
+TEST_P(SlowReader, DropsWholeLinesAndCountsThem) {
+    const Channel channel = GetParam().open();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
+    constexpr int WRITTEN_UNREAD = 2000;
+    constexpr int WRITTEN_WHILE_READ = 200;
+    int number = 0;
+    for (; number < WRITTEN_UNREAD; ++number) {
+        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+    }
+    std::string arrived = drain(channel.readEnd);
+    for (; number < WRITTEN_UNREAD + WRITTEN_WHILE_READ; ++number) {
+        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+        arrived += drain(channel.readEnd);
+    }
+    alarm(0);
+
+    const Reading reading = readBack(arrived);
+    EXPECT_EQ(reading.wrong, "");
+    EXPECT_EQ(reading.notices, 1) << "one notice, before the first line after the drain";
+    EXPECT_GT(reading.dropped, 0);
+    EXPECT_EQ(reading.delivered + reading.dropped, number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SlowReader,
+                         ::testing::Values(ReaderCase{"Pipe", smallPipe},
+                                           ReaderCase{"Socket", smallSocket},
+                                           ReaderCase{"TcpConnection", smallTcpConnection}),
+                         caseName);
+
+class GoneReader : public ::testing::TestWithParam<ReaderCase> {};
+
+// A reader that closed its end ends nothing: no SIGPIPE, no wait, the lines are dropped.
+TEST_P(GoneReader, EndsNothing) {
+    const Channel channel = GetParam().open();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
+    close(channel.readEnd);
+    for (int number = 0; number < 100; ++number) {
+        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+    }
+    alarm(0);
+    SUCCEED() << "still here";
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, GoneReader,
+                         ::testing::Values(ReaderCase{"Pipe", smallPipe},
+                                           ReaderCase{"Socket", smallSocket}),
+                         caseName);
+
+// Lines to a file arrive every one: a file is written in full, and never dropped from.
+TEST(RegularFile, KeepsEveryLine) {
+    char path[] = "/tmp/messages_test.XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    unlink(path);
+    const int reading = dup(file);
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo({file, reading}));
+    constexpr int WRITTEN = 5000;
+    for (int number = 0; number < WRITTEN; ++number) {
+        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+    }
+    alarm(0);
+    lseek(reading, 0, SEEK_SET);
+    const Reading back = readBack(drain(reading));
+    EXPECT_EQ(back.wrong, "");
+    EXPECT_EQ(back.delivered, WRITTEN);
+    EXPECT_EQ(back.notices, 0);
+}
+
+}  // namespace
