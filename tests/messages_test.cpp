@@ -24,8 +24,8 @@ namespace {
 // A writer that waits for its reader hangs the test; this ends it with a reason instead.
 void failOnDeadline(int /*signal*/) {
     constexpr char MESSAGE[] = "a line waited for its reader\n";
-    (void)!write(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
-    std::_Exit(1);
+    const ssize_t written = write(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
+    std::_Exit(written > 0 ? 1 : 2);
 }
 
 struct Channel {
