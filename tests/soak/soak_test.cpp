@@ -426,12 +426,19 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         const std::uint64_t changedAt = frames.now();
         ASSERT_TRUE(frames.waitFor(changedAt + 3)) << "frames stopped after " << what;
         const Picture picture = expectedPicture(files, lastLoaded);
-        {
+        // The window shows what the X server has drawn, which under load can be a few frames
+        // behind the program; the picture must be there before the spell ends.
+        for (;;) {
             const Screenshot shot(display, window);
             ASSERT_TRUE(shot.valid());
-            EXPECT_TRUE(showsPicture(shot, picture)) << "after change " << change << ", " << what;
-            ++checkpoints;
+            const ::testing::AssertionResult shown = showsPicture(shot, picture);
+            if (shown) break;
+            if (frames.now() >= changedAt + FRAMES_PER_CHANGE) {
+                ADD_FAILURE() << shown.message() << "\nafter change " << change << ", " << what;
+                break;
+            }
         }
+        ++checkpoints;
         ASSERT_TRUE(frames.waitFor(changedAt + FRAMES_PER_CHANGE))
             << "frames stopped after " << what;
         ASSERT_TRUE(running.alive()) << "the program died after " << what;
