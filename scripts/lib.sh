@@ -28,9 +28,20 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev)
-# What the Debian package is made and checked with.
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
+# What the Debian package is made with (dpkg-shlibdeps and file find its dependencies), and what
+# the test command checks it with.
+PACKAGE_PACKAGES=(dpkg-dev file)
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base x11-utils)
 DISPLAY_PACKAGES=(xvfb)
+
+# The time the packages' timestamps come from when SOURCE_DATE_EPOCH is unset: the last commit's,
+# or, outside a git checkout, the date of the changelog's latest entry.
+source_date_epoch() {
+    local root
+    root=$(dirname "${BASH_SOURCE[0]}")/..
+    git -C "$root" log -1 --format=%ct 2>/dev/null ||
+        date -d "$(sed -n 's/^ -- .*>  //p' "$root/packaging/changelog" | head -n 1)" +%s
+}
 
 # build PRESET [cmake options...]: configures and builds with one of CMakePresets.json's presets,
 # in build/PRESET.

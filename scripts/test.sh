@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The test command. Installs what the tests need, then runs five passes and exits non-zero on any
+# The test command. Installs what the tests need, then runs these passes and exits non-zero on any
 # failure:
 # 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
 #    lavapipe, Vulkan in software);
-# 2. the Debian package, its install tree and its menu entry;
+# 2. the Debian package, its install tree, its menu entry and its window;
 # 3. the Windows cross build under Wine: its tests, the real geocentric.exe and the unpacked zip;
-# 4. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
-# 5. a minute of fuzzing the image reader.
-# With no display, the GL tests get a virtual one (Xvfb). Each pass says how long it took.
+# 4. both packages built again from a clone in another folder, which must give the same bytes,
+#    and /etc/apt as it was before packaging;
+# 5. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
+# 6. a minute of fuzzing the image reader.
+# With no display, the GL tests get a virtual one (Xvfb). Each pass says when it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -17,8 +19,8 @@ pass() { echo "== $1 (at $SECONDS s)"; }
 
 pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy \
-    "${PACKAGE_PACKAGES[@]}"
+    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
+    "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
 pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
 # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are built
@@ -44,13 +46,29 @@ for driver in softpipe zink; do
     GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
 done
 
-pass "The packages: the Debian package, its install tree and menu entry, and the Windows zip"
-packages=$(scripts/package.sh | tail -n 2)
-bash tests/package_test.sh build/deb "$(grep '\.deb$' <<<"$packages")"
+# Packaging fetches freeglut's source through an apt configuration of its own.
+apt_configuration() { find /etc/apt -type f -print0 | sort -z | xargs -0 sha256sum; }
+apt_before=$(apt_configuration)
+
+pass "The Debian package: its install tree, its menu entry, its window"
+deb=$(scripts/package.sh | tail -n 1)
+bash tests/package_test.sh build/deb "$deb"
 
 pass "The Windows build under Wine: its tests, the real program, and the zip unpacked"
+scripts/windows.sh tests
 GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
-bash tests/windows_zip_test.sh "$(grep '\.zip$' <<<"$packages")" build/windows
+zip=$(scripts/package.sh windows | tail -n 1)
+bash tests/windows_zip_test.sh "$zip" build/windows-package
+
+pass "The packages again, from a clone elsewhere: the same bytes; the system's apt as it was"
+bash tests/reproducible_test.sh "$deb" "$zip"
+if [ "$(apt_configuration)" = "$apt_before" ]; then
+    echo "ok: packaging left /etc/apt as it was"
+else
+    echo "FAIL: packaging changed /etc/apt:"
+    diff <(echo "$apt_before") <(apt_configuration) || true
+    exit 1
+fi
 
 pass "The suite again, under the sanitizers"
 build sanitize

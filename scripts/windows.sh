@@ -1,37 +1,52 @@
 #!/usr/bin/env bash
-# Cross-builds geocentric.exe for 64-bit Windows into build/windows: installs mingw-w64 and Wine,
-# builds freeglut from Debian's own source package as a static library for mingw (once; it is
-# kept in build/windows-dependencies), then configures and builds the windows preset, whose
-# tools and tests run under Wine (scripts/wine.sh).
+# Cross-builds geocentric.exe for 64-bit Windows with mingw-w64, against freeglut built from
+# Debian's own source package as a static library for mingw (once; it is kept in
+# build/windows-dependencies). Its tools run under Wine (scripts/wine.sh).
+#   scripts/windows.sh tests     the windows preset in build/windows: the program and the Windows
+#                                tests, which run under Wine, beside the native program that the
+#                                Windows program test compares frames with
+#   scripts/windows.sh package   the windows-package preset in build/windows-package: what the
+#                                zip holds, without the tests and what they need
+# The source package comes through an apt configuration of its own (sources, lists and cache in
+# build/windows-dependencies/apt); the system's is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev
+what=${1:-tests}
+ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 dpkg-dev
+[ "$what" != tests ] || ensure_packages googletest
 
 dependencies=$PWD/build/windows-dependencies
+
+# deb-src entries that mirror the system's deb ones, in a configuration of our own.
+private_apt() {
+    local apt=$dependencies/apt list
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    : >"$apt/sources.list"
+    for list in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$list" ] && grep -qE '^Types:(.* )?deb( |$)' "$list" || continue
+        sed 's/^Types:.*/Types: deb-src/' "$list" >"$apt/sources.list.d/$(basename "$list")"
+    done
+    for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -e "$list" ] || continue
+        sed -n 's/^deb /deb-src /p' "$list" >>"$apt/sources.list"
+    done
+    APT_OPTIONS=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d"
+        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoLocking=1
+        -o APT::Sandbox::User="$(id -un)")
+}
+
 if [ ! -e "$dependencies/lib/libfreeglut_static.a" ]; then
-    # apt fetches source packages from the archive it already uses once a deb-src entry mirrors
-    # each deb entry.
-    if ! apt-cache showsrc freeglut 2>/dev/null | grep -q '^Package: freeglut'; then
-        echo "Adding deb-src entries that mirror the deb ones"
-        for list in /etc/apt/sources.list.d/*.sources; do
-            [ -e "$list" ] || continue
-            grep -q '^Types:.*\bdeb\b' "$list" || continue
-            sed 's/^Types:.*/Types: deb-src/' "$list" |
-                as_root tee "/etc/apt/sources.list.d/geocentric-src-$(basename "$list")" >/dev/null
-        done
-        if [ -e /etc/apt/sources.list ]; then
-            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
-                as_root tee /etc/apt/sources.list.d/geocentric-src.list >/dev/null
-        fi
-        as_root apt-get update -qq
-    fi
+    private_apt
+    apt-get "${APT_OPTIONS[@]}" update -qq
     source_dir=$dependencies/source
     rm -rf "$source_dir"
     mkdir -p "$source_dir"
-    (cd "$source_dir" && apt-get source -qq freeglut >/dev/null 2>&1)
+    (cd "$source_dir" && apt-get "${APT_OPTIONS[@]}" source -qq freeglut >/dev/null 2>&1)
     freeglut=$(find "$source_dir" -maxdepth 1 -type d -name 'freeglut-*' | head -n 1)
+    [ -n "$freeglut" ] || { echo "apt-get source freeglut fetched nothing" >&2; exit 1; }
     # freeglut ships its own toolchain file for a mingw cross build.
     cmake -S "$freeglut" -B "$dependencies/freeglut-build" \
         -DCMAKE_TOOLCHAIN_FILE="$freeglut/mingw_cross_toolchain.cmake" \
@@ -42,6 +57,16 @@ if [ ! -e "$dependencies/lib/libfreeglut_static.a" ]; then
     cmake --install "$dependencies/freeglut-build" >/dev/null
 fi
 
-# The native program, which the Windows program test compares frames with.
-build release >/dev/null
-build windows
+case "$what" in
+    tests)
+        build release >/dev/null
+        build windows
+        ;;
+    package)
+        build windows-package
+        ;;
+    *)
+        echo "usage: scripts/windows.sh [tests|package]" >&2
+        exit 2
+        ;;
+esac

@@ -113,4 +113,66 @@ check "the star box turns at the corners" eventually box_turns_at_the_corners
 check "nothing on standard error" test ! -s "$work/err"
 check "still running" kill -0 "$pid"
 
+# ---- At home on the desktop ----------------------------------------------------------------
+class_is_the_entrys() {
+    local said
+    said=$(timeout 10 xprop -id "$window" WM_CLASS)
+    [ "$said" = "WM_CLASS(STRING) = \"geocentric\", \"$(entry_field StartupWMClass)\"" ] ||
+        { echo "$said; StartupWMClass=$(entry_field StartupWMClass)"; return 1; }
+}
+check "the window's class is the one the menu entry names" class_is_the_entrys
+# _NET_WM_ICON holds, for each size, its width, its height and its pixels as ARGB cardinals.
+icon_centre_matches_the_png() {
+    local png=$root/usr/share/icons/hicolor/256x256/apps/$app_id.png shown expected
+    shown=$(timeout 10 xprop -notype -id "$window" 32c _NET_WM_ICON | tr -d ' ' | tr ',=' '\n\n' |
+        awk 'NR > 1 { v[n++] = $1 } END {
+            for (i = 0; i < n; i += 2 + v[i] * v[i + 1])
+                if (v[i] == 256 && v[i + 1] == 256) { printf "%08x\n", v[i + 2 + 128 * 256 + 128]; exit }
+        }')
+    expected=$(convert "$png" -crop 1x1+128+128 -depth 8 rgba:- | od -An -tu1 |
+        awk '{ printf "%02x%02x%02x%02x\n", $4, $1, $2, $3 }')
+    [ -n "$shown" ] && [ "$shown" = "$expected" ] || { echo "icon: ${shown:-no 256 x 256}, PNG: $expected"; return 1; }
+}
+check "the window's icon holds 256 x 256 pixels, the PNG icon's at the centre" icon_centre_matches_the_png
+stop
+
+# ---- The installed command from any folder -------------------------------------------------
+program=$root$exec_line
+empty=$work/empty
+mkdir "$empty"
+(cd "$empty" && exec "$program" >"$empty/out" 2>"$empty/err") &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+check "started in an empty folder, it opens its window" test -n "$window"
+check "and shows the installed images" eventually globe_is_textured
+says_once_where_they_are() {
+    [ "$(cat "$empty/err")" = "geocentric: no images in $empty, showing the ones in $root$path" ] ||
+        { cat "$empty/err"; return 1; }
+}
+check "saying once, on standard error, which folder it reads" says_once_where_they_are
+stop
+
+only_space=$work/only_space
+mkdir "$only_space"
+solid_ppm "$only_space/$GEOCENTRIC_SPACE_IMAGE" 0 153 0
+(cd "$only_space" && exec "$program" >"$only_space/out" 2>"$only_space/err") &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+check "started in a folder with only $GEOCENTRIC_SPACE_IMAGE, it opens its window" test -n "$window"
+# Without the earth and star images every layer shows the space image, the one loaded last: the
+# globe's shaded edge a fifth of it plus the halo's 10.
+globe_shows_the_space_image() {
+    local r g b
+    read -r r g b <<<"$(window_pixel "$(globe_left_edge)" $((GEOCENTRIC_WINDOW_SIZE / 2)))"
+    [ -n "$b" ] && near "$r" 10 && near "$g" 41 && near "$b" 10
+}
+check "the globe falls back to the space image, as ever" eventually globe_shows_the_space_image
+only_the_missing_files() {
+    eventually grep -q . "$only_space/err" || return 1
+    ! grep -vxF -e "$GEOCENTRIC_EARTH_IMAGE: No such file or directory" \
+        -e "$GEOCENTRIC_STAR_IMAGE: No such file or directory" "$only_space/err"
+}
+check "the missing files' messages, and nothing else, on standard error" only_the_missing_files
+stop
+
 finish_checks

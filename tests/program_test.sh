@@ -239,6 +239,8 @@ unread_pipe() {
     unread=$(folder_with unread "$space" "$stars")
     mkfifo "$unread/pipe"
     exec {held}<>"$unread/pipe"  # holds the pipe open, and reads nothing yet
+    # One page (F_SETPIPE_SZ), so that it fills within seconds even on the slowest driver.
+    perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die' "$unread/pipe"
     check "window appears with standard error into an unread pipe" start "$unread" '>out 2>pipe'
     local spell
     for spell in 1 2 3 4; do

@@ -1,6 +1,8 @@
 // make-icon EARTH_IMAGE SIZE ICON: draws the globe as the program shows it (the inscribed disc of
 // the earth image, the file's first row at the bottom) on a transparent background, SIZE pixels
 // square, lit from the upper left, and writes it as a PNG.
+// make-icon EARTH_IMAGE --window-icon SOURCE: the same globe at the window icon's sizes, written
+// as the C++ source of the program's window icon.
 
 #include <png.h>
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "ppm.h"
@@ -80,11 +83,48 @@ bool writePng(const char* path, const std::vector<unsigned char>& rgba, int size
     return true;
 }
 
+// The program's window icon as a C++ source: the sizes a taskbar and a window switcher ask for.
+bool writeWindowIcon(const Image& image, const char* path) {
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) {
+        std::perror(path);
+        return false;
+    }
+    std::fprintf(out, "// Made by make-icon --window-icon from the default earth image.\n\n");
+    std::fprintf(out, "#include \"window_icon.h\"\n\nconst unsigned long WINDOW_ICON[] = {\n");
+    std::size_t length = 0;
+    for (const int size : {16, 32, 48, 256}) {
+        const std::vector<unsigned char> rgba = drawGlobe(image, size);
+        std::fprintf(out, "    %d, %d,", size, size);
+        length += 2;
+        for (std::size_t pixel = 0; pixel < rgba.size() / 4; ++pixel) {
+            const unsigned char* p = &rgba[pixel * 4];
+            const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) |
+                                       (static_cast<unsigned long>(p[0]) << 16) |
+                                       (static_cast<unsigned long>(p[1]) << 8) | p[2];
+            std::fprintf(out, "%s0x%08lx,", pixel % 8 == 0 ? "\n    " : " ", argb);
+            ++length;
+        }
+        std::fprintf(out, "\n");
+    }
+    std::fprintf(out, "};\n\nconst std::size_t WINDOW_ICON_LENGTH = %zu;\n", length);
+    return std::fclose(out) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[2]) == "--window-icon") {
+        int width = 0;
+        int height = 0;
+        const PixelBuffer pixels = readPpm(argv[1], &width, &height);
+        if (!pixels) return 1;
+        return writeWindowIcon(Image{pixels.get(), width, height}, argv[3]) ? 0 : 1;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make-icon EARTH_IMAGE SIZE ICON\n");
+        std::fprintf(stderr,
+                     "usage: make-icon EARTH_IMAGE SIZE ICON\n"
+                     "       make-icon EARTH_IMAGE --window-icon SOURCE\n");
         return 2;
     }
     const int size = std::atoi(argv[2]);

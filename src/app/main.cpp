@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include "image_folder.h"
 #include "messages.h"
 #include "platform.h"
 #include "window.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     writeLine(StandardStream::output,
               "The up arrow zooms in, the down arrow zooms out. Enjoy!\n\n");
 
+    useInstalledImagesWhenNoneHere();
     createSceneWindow(&argc, argv);
     glutMainLoop();
     return 0;

@@ -9,12 +9,14 @@
 #include "keys.h"
 #include "renderer.h"
 #include "scene_facts.h"
+#include "window_platform.h"
 
 void createSceneWindow(int* argc, char** argv) {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
     glutCreateWindow(WINDOW_TITLE);
+    labelSceneWindow();
     glutDisplayFunc(displayFrame);
     initScene();
 

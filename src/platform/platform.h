@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // What the system tells of a file, enough to see that it changed: a rewrite in place, a save by
 // rename, a restored modification time or a truncation each change one of these.
@@ -54,6 +55,9 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
 // receives the program's lines; a reader that closed its pipe no longer ends the process; and
 // output to a pipe or a socket is set up not to wait for its reader.
 void prepareStandardStreams();
+
+// The folder that holds the running program's file, or empty when the system cannot tell.
+std::string programFolder();
 
 enum class StandardStream { output, error };
 

@@ -104,6 +104,15 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
     return done;
 }
 
+std::string programFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) return {};
+    const std::string program(path, length);
+    const std::size_t separator = program.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : program.substr(0, separator);
+}
+
 // Nothing to make safe: a closed pipe raises no signal on Windows, and no window-system
 // connection can take the number of a closed standard stream.
 void prepareStandardStreams() {}

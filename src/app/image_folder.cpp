@@ -1,0 +1,42 @@
+// The installed program started in a folder without images shows its own.
+
+#include "image_folder.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "messages.h"
+#include "platform.h"
+#include "scene_facts.h"
+
+namespace {
+
+// Anything of that name counts, even a FIFO or a broken link: it is the user's, and its
+// messages say what is wrong with it. So does a name that cannot be looked at.
+bool anyImageHere() {
+    for (const char* name : IMAGE_FILES) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(name, error);
+        if (status.type() != std::filesystem::file_type::not_found) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void useInstalledImagesWhenNoneHere() {
+    if (anyImageHere()) return;
+    const std::string program = programFolder();
+    if (program.empty()) return;
+    std::error_code error;
+    const std::filesystem::path installed = std::filesystem::canonical(
+        std::filesystem::path(program) / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
+    if (error || !std::filesystem::is_directory(installed, error)) return;  // not installed
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (error || here == installed) return;
+    std::filesystem::current_path(installed, error);
+    if (error) return;
+    writeLine(StandardStream::error, "geocentric: no images in %s, showing the ones in %s\n",
+              here.string().c_str(), installed.string().c_str());
+}

@@ -1,0 +1,12 @@
+// Which folder the images are read from.
+
+#ifndef GEOCENTRIC_IMAGE_FOLDER_H
+#define GEOCENTRIC_IMAGE_FOLDER_H
+
+// When the working folder holds nothing of any of the three image names, and the program is an
+// installed one with its default images beside it, makes their folder the working folder and says
+// so once on standard error. Otherwise changes nothing: the images are read where the program was
+// started, with the fallbacks and messages of any missing one. Called once, before the first frame.
+void useInstalledImagesWhenNoneHere();
+
+#endif

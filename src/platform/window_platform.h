@@ -1,0 +1,11 @@
+// What the desktop is told of the scene's window, behind the seam between the systems.
+
+#ifndef GEOCENTRIC_WINDOW_PLATFORM_H
+#define GEOCENTRIC_WINDOW_PLATFORM_H
+
+// Labels the window of the current GL context for taskbars and docks. On Linux: its class (the
+// instance "geocentric" and the class the menu entry names in StartupWMClass) and its icon at
+// 16, 32, 48 and 256 pixels. On Windows freeglut gives the window the program's icon resource.
+void labelSceneWindow();
+
+#endif
