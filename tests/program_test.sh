@@ -316,8 +316,9 @@ part_memory() {
     solid_ppm "$tight/earth.new" 0 153 0
     mv "$tight/earth.new" "$tight/$earth"
     check "a small image that replaces it shows" eventually_shows 10 41 10
-    check "only that message on standard error" \
-        bash -c "! grep -vxF '$earth: Cannot allocate memory' '$tight/err'"
+    # Mesa's drivers may say for themselves what they could not allocate ("MESA: ...").
+    check "only that message of the program's on standard error" \
+        bash -c "! grep -v '^MESA: ' '$tight/err' | grep -vxF '$earth: Cannot allocate memory'"
     prlimit --pid "$pid" --as=unlimited:
     check "it closes with status 0" closes_cleanly
 
@@ -335,8 +336,9 @@ part_memory() {
     more_frames 10
     after=$(resident_kib)
     echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"
-    # The sanitizers keep freed memory in quarantine, so only the plain build is held to this.
-    if [ "$sanitized" = 0 ]; then
+    # The sanitizers keep freed memory in quarantine, and zink's Vulkan driver keeps pools of its
+    # own, so only the plain build on the Gallium drivers is held to this.
+    if [ "$sanitized" = 0 ] && [ "${GALLIUM_DRIVER:-llvmpipe}" != zink ]; then
         check "resident memory comes back to within 50 MB" test $((after - before)) -le $((50 * 1024))
     fi
     check "it closes with status 0" closes_cleanly
