@@ -3,8 +3,10 @@
 # package asked for:
 #   scripts/package.sh           the Debian package, built in Release in build/deb with Debian's
 #                                hardening flags: build/package/geocentric_<version>_amd64.deb
-#   scripts/package.sh windows   the Windows zip, cross-built with mingw-w64 in
-#                                build/windows-package (scripts/windows.sh)
+#   scripts/package.sh windows   the Windows zip and installer, cross-built with mingw-w64 in
+#                                build/windows-package (scripts/windows.sh):
+#                                build/package/geocentric-<version>-win64.zip and
+#                                build/package/geocentric-<version>-win64-setup.exe
 # Installs only what that build needs, and leaves the system's apt configuration as it was.
 # Every timestamp in them comes from SOURCE_DATE_EPOCH, so that two builds of one commit give the
 # same bytes; unset, it is the last commit's time (or, with no git, the changelog's date).
@@ -30,7 +32,7 @@ case "${1:-deb}" in
     windows)
         scripts/windows.sh package >/dev/null
         (cd build/windows-package && cpack -B "$PWD/../package" >/dev/null)
-        ls "$PWD"/build/package/geocentric-*-win64.zip
+        ls "$PWD"/build/package/geocentric-*-win64.zip "$PWD"/build/package/geocentric-*-win64-setup.exe
         ;;
     *)
         echo "usage: scripts/package.sh [windows]" >&2

@@ -4,7 +4,8 @@
 # 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
 #    lavapipe, Vulkan in software);
 # 2. the Debian package, its install tree, its menu entry and its window;
-# 3. the Windows cross build under Wine: its tests, the real geocentric.exe and the unpacked zip;
+# 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, and
+#    the installer installing, starting and uninstalling it;
 # 4. both packages built again from a clone in another folder, which must give the same bytes,
 #    and /etc/apt as it was before packaging;
 # 5. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
@@ -20,6 +21,7 @@ pass() { echo "== $1 (at $SECONDS s)"; }
 pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
+    icoutils liblnk-utils \
     "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
 pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
@@ -54,14 +56,17 @@ pass "The Debian package: its install tree, its menu entry, its window"
 deb=$(scripts/package.sh | tail -n 1)
 bash tests/package_test.sh build/deb "$deb"
 
-pass "The Windows build under Wine: its tests, the real program, and the zip unpacked"
+pass "The Windows build under Wine: its tests, the real program, the zip and the installer"
 scripts/windows.sh tests
 GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
-zip=$(scripts/package.sh windows | tail -n 1)
+windows_packages=$(scripts/package.sh windows)
+zip=$(grep '\.zip$' <<<"$windows_packages")
+setup=$(grep -- '-setup\.exe$' <<<"$windows_packages")
 bash tests/windows_zip_test.sh "$zip" build/windows-package
+bash tests/windows_installer_test.sh "$setup" build/windows-package
 
 pass "The packages again, from a clone elsewhere: the same bytes; the system's apt as it was"
-bash tests/reproducible_test.sh "$deb" "$zip"
+bash tests/reproducible_test.sh "$deb" "$zip" "$setup"
 if [ "$(apt_configuration)" = "$apt_before" ]; then
     echo "ok: packaging left /etc/apt as it was"
 else

@@ -15,7 +15,7 @@ source scripts/lib.sh
 
 what=${1:-tests}
 ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64 dpkg-dev
-[ "$what" != tests ] || ensure_packages googletest
+if [ "$what" = tests ]; then ensure_packages googletest; else ensure_packages nsis; fi
 
 dependencies=$PWD/build/windows-dependencies
 

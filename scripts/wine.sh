@@ -8,7 +8,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${GEOCENTRIC_WINEPREFIX:-$source_dir/build/wine-prefix}
 export WINEDEBUG=-all
 # No Mono or Gecko installer: the programs here need neither .NET nor a browser engine.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
 if [ ! -e "$WINEPREFIX/system.reg" ]; then

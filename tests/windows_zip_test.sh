@@ -3,7 +3,7 @@
 # and that, unpacked into a folder of its own and started there under Wine, it shows the scene.
 # Usage: windows_zip_test.sh ZIP BUILD_FOLDER (the cross build, for the scene's facts)
 set -uo pipefail
-zip=$1
+zip=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib.sh"
 source "$here/support/checks.sh"
@@ -24,6 +24,28 @@ only_system_libraries() {
     [ -z "$foreign" ] || { echo "also needs: $foreign"; return 1; }
 }
 check "geocentric.exe needs only Windows' own libraries" only_system_libraries
+check "geocentric.exe is a window program, which opens no console" \
+    bash -c "x86_64-w64-mingw32-objdump -p '$folder/geocentric.exe' | grep -q 'Subsystem.*(Windows GUI)'"
+# freeglut gives its windows the icon named GLUT_ICON; Explorer shows the program's only icon.
+icon_is_glut_icon_in_four_sizes() {
+    local groups sizes
+    groups=$(wrestool -l --type=group_icon "$folder/geocentric.exe")
+    wrestool -x --type=group_icon "$folder/geocentric.exe" -o "$work/icon.ico" 2>/dev/null
+    sizes=$(icotool -l "$work/icon.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
+    grep -qF -- "--name='GLUT_ICON'" <<<"$groups" && [ "$(wc -l <<<"$groups")" -eq 1 ] &&
+        [ "$sizes" = "16 32 48 256 " ] || { echo "icon groups: $groups; sizes: $sizes"; return 1; }
+}
+check "geocentric.exe's one icon is GLUT_ICON, at 16, 32, 48 and 256 pixels" icon_is_glut_icon_in_four_sizes
+version_resource_is_the_projects() {
+    local strings
+    strings=$(wrestool -x --raw --type=version "$folder/geocentric.exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' '\n')
+    grep -qx "$GEOCENTRIC_VERSION" <<<"$strings" && grep -qx "geocentric.exe" <<<"$strings" &&
+        grep -q "MIT licence" <<<"$strings" || { echo "version strings: $(grep -v '^$' <<<"$strings" | tr '\n' ' ')"; return 1; }
+}
+check "geocentric.exe's version details carry version $GEOCENTRIC_VERSION and the licence" \
+    version_resource_is_the_projects
+check "geocentric.exe carries a manifest that runs it as the invoker" \
+    bash -c "wrestool -x --raw --type=24 '$folder/geocentric.exe' | grep -q 'level=\"asInvoker\"'"
 
 start_xvfb || exit 1
 (cd "$folder" && exec "$here/../scripts/wine.sh" ./geocentric.exe >"$work/out" 2>"$work/err") &

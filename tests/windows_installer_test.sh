@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine, in a Wine prefix of its own: a silent install into
+# Program Files, its Start-menu shortcut and its Add/Remove Programs entry, the installed program
+# started as the Start menu starts it (with no console window), and a silent uninstall that leaves
+# nothing behind.
+# Usage: windows_installer_test.sh SETUP.exe BUILD_FOLDER (the cross build, for the scene's facts)
+set -uo pipefail
+setup=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+source "$here/support/checks.sh"
+source "$2/scene_facts.sh"
+
+export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
+wine=$here/../scripts/wine.sh
+drive=$GEOCENTRIC_WINEPREFIX/drive_c
+installed=$drive/"Program Files"/geocentric
+shortcut=$drive/ProgramData/Microsoft/Windows/"Start Menu"/Programs/geocentric/geocentric.lnk
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\geocentric'
+# Waits until every program of the prefix has ended: an NSIS uninstaller hands its work to a copy
+# of itself and returns at once.
+settled() { /usr/lib/wine/wineserver64 -w; }
+registry() { "$wine" reg query "$@" 2>/dev/null | tr -d '\r'; }
+
+# Wine's programs take the display of the first one in the prefix, so the display comes first.
+start_xvfb || exit 1
+check "setup.exe /S exits 0" "$wine" "$setup" /S
+settled
+installed_files() { (cd "$installed" && ls | sort); }
+check "the program, its images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
+    diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe "$GEOCENTRIC_EARTH_IMAGE" \
+        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
+shortcut_field() { lnkinfo "$shortcut" 2>/dev/null | sed -n "s/^[[:space:]]*$1[[:space:]]*: //p"; }
+check "the Start-menu shortcut starts the program" \
+    test "$(shortcut_field 'Local path')" = 'C:\Program Files\geocentric\geocentric.exe'
+check "in the install folder" test "$(shortcut_field 'Working directory')" = 'C:\Program Files\geocentric'
+echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path|Working directory|Icon' | tr -s ' \t' ' ' | tr '\n' ';')"
+entry() { registry "$uninstall_key" /v "$1" | sed -n "s/^ *$1 *REG_SZ *//p"; }
+check "Add/Remove Programs lists it by name" test "$(entry DisplayName)" = geocentric
+check "with its version" test "$(entry DisplayVersion)" = "$GEOCENTRIC_VERSION"
+check "its publisher" test "$(entry Publisher)" = "The geocentric developers"
+check "and its icon" test "$(entry DisplayIcon)" = 'C:\Program Files\geocentric\geocentric.exe'
+echo "uninstall key:"
+registry "$uninstall_key"
+
+# As the Start menu starts it: `start` in the shortcut's folder, where a console program would get
+# a console window of its own.
+"$wine" start /d 'C:\Program Files\geocentric' geocentric.exe >"$work/out" 2>"$work/err" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+check "started from the install folder, it opens its window" test -n "$window"
+check "the globe wears the installed earth image" eventually globe_is_textured
+only_its_window() {
+    local shown others=
+    for shown in $(xdotool search --onlyvisible --name .); do
+        [ "$(xdotool getwindowname "$shown")" = "$GEOCENTRIC_WINDOW_TITLE" ] ||
+            others+="$(xdotool getwindowname "$shown"); "
+    done
+    [ -z "$others" ] || { echo "also shown: $others"; return 1; }
+}
+check "no console window opens beside it" only_its_window
+/usr/lib/wine/wineserver64 -k
+wait "$pid" 2>/dev/null
+pid=
+
+check "Uninstall.exe /S exits 0" "$wine" 'C:\Program Files\geocentric\Uninstall.exe' /S
+settled
+check "no file or folder is left in Program Files" test ! -e "$installed"
+check "no shortcut is left" test ! -e "$(dirname "$shortcut")"
+check "the uninstall key is gone" bash -c "! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
+check "no key of its own is left in the registry" bash -c "! grep -qi geocentric '$GEOCENTRIC_WINEPREFIX/system.reg'"
+/usr/lib/wine/wineserver64 -k
+
+finish_checks
