@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -113,19 +112,32 @@ struct Reading {
     std::string wrong;  // the first line that is neither a written line nor a notice
 };
 
+// How many lines a drop notice counts, or 0 for any other line.
+long long droppedIn(const std::string& line) {
+    const std::string prefix = "geocentric: ";
+    if (line.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::size_t end = prefix.size();
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == prefix.size()) return 0;
+    const long long count = std::stoll(line.substr(prefix.size(), end - prefix.size()));
+    const std::string rest = line.substr(end);
+    const std::string expected = count == 1 ? " line dropped: the reader fell behind"
+                                            : " lines dropped: the reader fell behind";
+    return rest == expected ? count : 0;
+}
+
 // Checks every line of what arrived: each written line whole and in order, or a drop notice
 // that counts exactly the lines missing before it.
 Reading readBack(const std::string& arrived) {
-    static const std::regex NOTICE("geocentric: ([0-9]+) lines? dropped: the reader fell behind");
     Reading reading;
     std::istringstream lines(arrived);
     std::string line;
     int expected = 0;
     long long pendingDrop = 0;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        if (std::regex_match(line, match, NOTICE)) {
-            pendingDrop = std::stoll(match[1]);
+        const long long notice = droppedIn(line);
+        if (notice > 0) {
+            pendingDrop = notice;
             reading.dropped += pendingDrop;
             ++reading.notices;
             continue;
