@@ -92,10 +92,15 @@ check "the menu entry names the installed program and its images" \
     test "$exec_line" = /usr/games/geocentric -a "$path" = /usr/share/games/geocentric
 
 start_xvfb || exit 1
-(cd "$root$path" && exec "$root$exec_line" >"$work/out" 2>"$work/err") &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-check "the menu entry's command opens the window" test -n "$window"
+program=$root$exec_line
+# start_in FOLDER OUTPUTS: the extracted program started in FOLDER, its output in OUTPUTS/out and
+# OUTPUTS/err.
+start_in() {
+    (cd "$1" && exec "$program" >"$2/out" 2>"$2/err") &
+    pid=$!
+    find_window
+}
+check "the menu entry's command opens the window" start_in "$root$path" "$work"
 
 pixel_at() { window_pixel "$@"; }
 check "the globe wears the earth image" eventually globe_is_textured
@@ -137,13 +142,9 @@ check "the window's icon holds 256 x 256 pixels, the PNG icon's at the centre" i
 stop
 
 # ---- The installed command from any folder -------------------------------------------------
-program=$root$exec_line
 empty=$work/empty
 mkdir "$empty"
-(cd "$empty" && exec "$program" >"$empty/out" 2>"$empty/err") &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-check "started in an empty folder, it opens its window" test -n "$window"
+check "started in an empty folder, it opens its window" start_in "$empty" "$empty"
 check "and shows the installed images" eventually globe_is_textured
 says_once_where_they_are() {
     [ "$(cat "$empty/err")" = "geocentric: no images in $empty, showing the ones in $root$path" ] ||
@@ -155,10 +156,7 @@ stop
 only_space=$work/only_space
 mkdir "$only_space"
 solid_ppm "$only_space/$GEOCENTRIC_SPACE_IMAGE" 0 153 0
-(cd "$only_space" && exec "$program" >"$only_space/out" 2>"$only_space/err") &
-pid=$!
-window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-check "started in a folder with only $GEOCENTRIC_SPACE_IMAGE, it opens its window" test -n "$window"
+check "started in a folder with only $GEOCENTRIC_SPACE_IMAGE, it opens its window" start_in "$only_space" "$only_space"
 # Without the earth and star images every layer shows the space image, the one loaded last: the
 # globe's shaded edge a fifth of it plus the halo's 10.
 globe_shows_the_space_image() {

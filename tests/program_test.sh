@@ -40,12 +40,7 @@ start() {
         eval "exec \"\$program\" ${2:->out 2>err}") &
     pid=$!
     folder=$1
-    found_window
-}
-
-found_window() {
-    window=$(timeout 20 xdotool search --sync --name "^${title}\$" | head -n 1)
-    [ -n "$window" ]
+    find_window
 }
 
 # folder_with NAME FILE...: a new folder of the scratch folder holding the build's images named.
@@ -261,10 +256,10 @@ unread_pipe() {
     notice_pattern='^geocentric: [0-9]+ lines? dropped: the reader fell behind$'
     check "every line is the reader's or a drop notice" \
         bash -c "! grep -vxF '$earth: No such file or directory' '$unread/err' | grep -vE '$notice_pattern'"
-    check "some lines were dropped" test "$(drop_count "$unread/err")" -gt 0
     delivered=$(grep -cxF "$earth: No such file or directory" "$unread/err")
     dropped=$(drop_count "$unread/err")
     echo "$shown frames: $delivered lines delivered, $dropped dropped"
+    check "some lines were dropped" test "$dropped" -gt 0
     check "delivered and dropped lines make four a frame" \
         test $((delivered + dropped)) -ge $((4 * shown)) -a $((delivered + dropped)) -le $((4 * shown + 4))
     check "it closes with status 0 after the unread pipe" closes_cleanly
@@ -280,7 +275,7 @@ to_a_terminal() {
     folder=$tty
     script -qfec "$command" "$tty/typescript" >/dev/null </dev/null &
     local script_pid=$!
-    check "window appears with its output on a terminal" found_window
+    check "window appears with its output on a terminal" find_window
     pid=$(cat "$tty/pid")
     check "frames keep coming on a terminal" more_frames 20
     tr -d '\r' <"$tty/typescript" | sed -n "/^$earth/p" >"$tty/err"

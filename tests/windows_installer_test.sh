@@ -47,14 +47,13 @@ registry "$uninstall_key"
 # a console window of its own.
 "$wine" start /d 'C:\Program Files\geocentric' geocentric.exe >"$work/out" 2>"$work/err" &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-check "started from the install folder, it opens its window" test -n "$window"
+check "started from the install folder, it opens its window" find_window 30
 check "the globe wears the installed earth image" eventually globe_is_textured
 only_its_window() {
     local shown others=
     for shown in $(xdotool search --onlyvisible --name .); do
-        [ "$(xdotool getwindowname "$shown")" = "$GEOCENTRIC_WINDOW_TITLE" ] ||
-            others+="$(xdotool getwindowname "$shown"); "
+        shown=$(xdotool getwindowname "$shown")
+        [ "$shown" = "$GEOCENTRIC_WINDOW_TITLE" ] || others+="$shown; "
     done
     [ -z "$others" ] || { echo "also shown: $others"; return 1; }
 }

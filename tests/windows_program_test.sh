@@ -29,8 +29,7 @@ start() {
     shift
     (cd "$folder" && exec "$@" >out 2>err) &
     pid=$!
-    window=$(timeout 30 xdotool search --sync --name "^${title}\$" | head -n 1)
-    [ -n "$window" ]
+    find_window 30
 }
 
 # Under Wine, freeglut takes the X server's DISPLAY variable for a Windows display name and says

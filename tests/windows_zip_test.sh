@@ -50,8 +50,7 @@ check "geocentric.exe carries a manifest that runs it as the invoker" \
 start_xvfb || exit 1
 (cd "$folder" && exec "$here/../scripts/wine.sh" ./geocentric.exe >"$work/out" 2>"$work/err") &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-check "started in the unpacked folder, it opens its window" test -n "$window"
+check "started in the unpacked folder, it opens its window" find_window 30
 check "the globe wears the earth image from the folder" eventually globe_is_textured
 no_message_about_images() { ! grep -q 'ppm' "$work/err"; }
 check "no message about its images" no_message_about_images

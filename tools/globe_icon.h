@@ -13,6 +13,10 @@ struct Image {
     int height;
 };
 
+// The sizes the program's own icon comes in, for the window and the taskbar on Linux and for
+// Explorer and the taskbar on Windows.
+inline constexpr int PROGRAM_ICON_SIZES[] = {16, 32, 48, 256};
+
 // The globe drawn size × size, as RGBA rows from the top, not premultiplied.
 std::vector<unsigned char> drawGlobe(const Image& image, int size);
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int SIZES[] = {16, 32, 48, 256};
-
 void put16(std::vector<unsigned char>& out, unsigned value) {
     out.push_back(static_cast<unsigned char>(value & 0xFF));
     out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
@@ -70,14 +68,15 @@ int main(int argc, char** argv) {
     const Image image{pixels.get(), width, height};
 
     std::vector<std::vector<unsigned char>> bitmaps;
-    for (const int size : SIZES) bitmaps.push_back(iconBitmap(drawGlobe(image, size), size));
+    for (const int size : PROGRAM_ICON_SIZES)
+        bitmaps.push_back(iconBitmap(drawGlobe(image, size), size));
     std::vector<unsigned char> file;
     put16(file, 0);  // reserved
     put16(file, 1);  // an icon
     put16(file, static_cast<unsigned>(bitmaps.size()));
     std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(bitmaps.size());
     for (std::size_t i = 0; i < bitmaps.size(); ++i) {
-        const int size = SIZES[i];
+        const int size = PROGRAM_ICON_SIZES[i];
         file.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));  // 0 means 256
         file.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));
         file.push_back(0);  // no palette

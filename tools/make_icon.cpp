@@ -41,7 +41,7 @@ bool writeWindowIcon(const Image& image, const char* path) {
     std::fprintf(out, "// Made by make-icon --window-icon from the default earth image.\n\n");
     std::fprintf(out, "#include \"window_icon.h\"\n\nconst unsigned long WINDOW_ICON[] = {\n");
     std::size_t length = 0;
-    for (const int size : {16, 32, 48, 256}) {
+    for (const int size : PROGRAM_ICON_SIZES) {
         const std::vector<unsigned char> rgba = drawGlobe(image, size);
         std::fprintf(out, "    %d, %d,", size, size);
         length += 2;
@@ -62,21 +62,15 @@ bool writeWindowIcon(const Image& image, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[2]) == "--window-icon") {
-        int width = 0;
-        int height = 0;
-        const PixelBuffer pixels = readPpm(argv[1], &width, &height);
-        if (!pixels) return 1;
-        return writeWindowIcon(Image{pixels.get(), width, height}, argv[3]) ? 0 : 1;
-    }
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: make-icon EARTH_IMAGE SIZE ICON\n"
                      "       make-icon EARTH_IMAGE --window-icon SOURCE\n");
         return 2;
     }
-    const int size = std::atoi(argv[2]);
-    if (size < 16 || size > 1024) {
+    const bool windowIcon = std::string(argv[2]) == "--window-icon";
+    const int size = windowIcon ? 0 : std::atoi(argv[2]);
+    if (!windowIcon && (size < 16 || size > 1024)) {
         std::fprintf(stderr, "make-icon: a size from 16 to 1024, not %s\n", argv[2]);
         return 2;
     }
@@ -84,6 +78,7 @@ int main(int argc, char** argv) {
     int height = 0;
     const PixelBuffer pixels = readPpm(argv[1], &width, &height);
     if (!pixels) return 1;
-    const std::vector<unsigned char> rgba = drawGlobe(Image{pixels.get(), width, height}, size);
-    return writePng(argv[3], rgba, size) ? 0 : 1;
+    const Image image{pixels.get(), width, height};
+    if (windowIcon) return writeWindowIcon(image, argv[3]) ? 0 : 1;
+    return writePng(argv[3], drawGlobe(image, size), size) ? 0 : 1;
 }

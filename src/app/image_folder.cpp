@@ -32,9 +32,9 @@ void useInstalledImagesWhenNoneHere() {
     std::error_code error;
     const std::filesystem::path installed = std::filesystem::canonical(
         std::filesystem::path(program) / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
-    if (error || !std::filesystem::is_directory(installed, error)) return;  // not installed
+    if (error) return;  // not installed
     const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error || here == installed) return;
+    if (error) return;
     std::filesystem::current_path(installed, error);
     if (error) return;
     writeLine(StandardStream::error, "geocentric: no images in %s, showing the ones in %s\n",

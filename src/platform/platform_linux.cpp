@@ -2,7 +2,6 @@
 // pread, and standard streams that never hold up a frame.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,11 +96,10 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
 namespace {
 
 enum class Sink {
-    stdio,     // not prepared: through stdio
-    waiting,   // a terminal, a file, a device: plain writes, which may wait
-    ownPipe,   // a pipe, through a descriptor of our own that never waits
-    pollPipe,  // a pipe that could not be opened anew: written only when it has room
-    socket,    // a socket: sends that never wait
+    stdio,    // not prepared: through stdio
+    waiting,  // a terminal, a file, a device: plain writes, which may wait
+    ownPipe,  // a pipe, through a descriptor of our own that never waits
+    socket,   // a socket: sends that never wait
 };
 
 struct Output {
@@ -120,7 +118,9 @@ int descriptorOf(StandardStream stream) {
 }
 
 // Opening the pipe again through /proc gives a description of our own, on which O_NONBLOCK
-// changes nothing for the processes that share the one we were given (a shell, `2>&1`).
+// changes nothing for the processes that share the one we were given (a shell, `2>&1`). The open
+// fails when the pipe has no reader left (ENXIO), and then plain writes fail at once too; without
+// /proc, plain writes may wait, as they always did.
 Output outputFor(int descriptor) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) return {Sink::waiting, descriptor};
@@ -128,7 +128,7 @@ Output outputFor(int descriptor) {
     if (!S_ISFIFO(status.st_mode)) return {Sink::waiting, descriptor};
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
     const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (own < 0) return {Sink::pollPipe, descriptor};
+    if (own < 0) return {Sink::waiting, descriptor};
     return {Sink::ownPipe, own};
 }
 
@@ -190,11 +190,6 @@ std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::s
                 done += static_cast<std::size_t>(written);
             }
             return done;
-        }
-        case Sink::pollPipe: {
-            pollfd room{output.descriptor, POLLOUT, 0};
-            if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) return 0;
-            return taken(writeRetrying(output.descriptor, bytes, count));
         }
         case Sink::ownPipe:
             // Up to PIPE_BUF bytes go into a pipe whole or not at all.

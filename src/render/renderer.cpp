@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,12 +105,11 @@ struct ImageTexture {
     std::string path;
     GLuint name = 0;  // made at the first successful read
     ReadRecord lastRead;
-    // A texture GL could not build (out of memory) is tried again when the file changes, or
-    // once this time has come.
-    bool buildFailed = false;
-    Clock::time_point retryBuildAt{};
     int width = 0;  // the size of the image the texture holds
     int height = 0;
+    // After a build GL could not make (out of memory): when to try again, unless the file
+    // changes first.
+    std::optional<Clock::time_point> retryBuildAt;
 };
 
 // The renderer's memory of its files, beside the scene state: which texture holds each file's
@@ -121,8 +121,16 @@ ImageTexture& imageTextureFor(const char* path) {
     for (ImageTexture& image : imageTextures) {
         if (image.path == path) return image;
     }
-    imageTextures.push_back(ImageTexture{path, 0, ReadRecord{}, false, Clock::time_point{}, 0, 0});
+    imageTextures.emplace_back();
+    imageTextures.back().path = path;
     return imageTextures.back();
+}
+
+// Deletes the file's texture; a layer that showed it shows nothing until the next load.
+void deleteTexture(ImageTexture& image) {
+    if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
+    glDeleteTextures(1, &image.name);
+    image.name = 0;
 }
 
 // Builds the bound texture's mipmap chain from the pixels. When GL or GLU cannot (out of memory,
@@ -166,25 +174,19 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     // An image of another size gets a texture object of its own: built over the old one, its
     // chain would leave the old one's deeper levels in place, and with them, in Mesa, the memory of
     // the whole old chain.
-    if (image.name != 0 && (width != image.width || height != image.height)) {
-        if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
-        glDeleteTextures(1, &image.name);
-        image.name = 0;
-    }
+    if (image.name != 0 && (width != image.width || height != image.height)) deleteTexture(image);
     if (image.name == 0) glGenTextures(1, &image.name);
     glBindTexture(GL_TEXTURE_2D, image.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool built = buildMipmaps(image.path.c_str(), width, height, pixels.get());
-    pixels.reset();
-    image.width = built ? width : 0;
-    image.height = built ? height : 0;
-    image.buildFailed = !built;
-    if (built) return true;
+    if (buildMipmaps(image.path.c_str(), width, height, pixels.get())) {
+        image.width = width;
+        image.height = height;
+        image.retryBuildAt.reset();
+        return true;
+    }
     // What a failed build left in the texture is no picture: the layer shows the image loaded
     // last instead, and the file is read again later as if its read had failed.
-    if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
-    glDeleteTextures(1, &image.name);
-    image.name = 0;
+    deleteTexture(image);
     image.lastRead.outcome = ReadOutcome::failed;
     image.retryBuildAt = Clock::now() + BUILD_RETRY_INTERVAL;
     return false;
@@ -192,7 +194,7 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
 
 // A failed build waits for its retry time unless the file has changed since.
 bool waitingToRetryBuild(const ImageTexture& image, const FileStamp& now) {
-    return image.buildFailed && now == image.lastRead.stamp && Clock::now() < image.retryBuildAt;
+    return image.retryBuildAt && now == image.lastRead.stamp && Clock::now() < *image.retryBuildAt;
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ window_pixel() {
         sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
 }
 
+# find_window [SECONDS]: waits up to SECONDS (20) for the program's window and sets $window; fails
+# when none appears.
+find_window() {
+    window=$(timeout "${1:-20}" xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
+    [ -n "$window" ]
+}
+
 # Ends the program started last, at once.
 stop() {
     kill -9 "$pid" 2>/dev/null
