@@ -6,8 +6,9 @@
 #            terminal and a file that must keep every line
 #   memory   a texture too large for the address space left, and memory coming back after a huge
 #            image
+#   identity the window's class and icon, already there when it asks to be mapped
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
-#        SANITIZED
+#        SANITIZED MAP_REQUEST_WM
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
 part=$1
@@ -17,6 +18,7 @@ frame_counter=$4
 close_window=$5
 shift_code=$6
 sanitized=$7
+map_request_wm=$8
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$images/scene_facts.sh"
 
@@ -61,18 +63,6 @@ more_frames() {
     from=$(frames)
     eventually frames_beyond $((from + $1))
 }
-
-# Closes the window as a window manager's close button does and waits up to 10 seconds for the
-# program to end; succeeds if it exited with status 0.
-closes_cleanly() {
-    "$close_window" "$window" || return 1
-    eventually program_ended || { echo "still running after the close"; return 1; }
-    wait "$pid"
-    local status=$?
-    pid=
-    ((status == 0)) || { echo "exit status $status"; return 1; }
-}
-program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # The pixel GEOCENTRIC_PROBE names, as "R G B", from the last frame the program drew.
 probed_pixel() { cat "$folder/probe" 2>/dev/null; }
@@ -338,6 +328,28 @@ part_memory() {
     fi
     check "it closes with status 0" closes_cleanly
 }
+# A window manager of one rule reads the window's class and icon when the window asks to be
+# mapped, as docks and window rules do when a window appears: they must be there already.
+part_identity() {
+    local shown requests last wm_pid
+    shown=$(folder_with identity "$earth" "$space" "$stars")
+    "$map_request_wm" >"$work/map-requests" &
+    wm_pid=$!
+    check "the window manager holds the screen" eventually grep -qx ready "$work/map-requests"
+    check "window appears under it" start "$shown"
+    check "frames keep coming" more_frames 5
+    requests=$(grep -c '^map-request ' "$work/map-requests")
+    last=$(grep "^map-request $window " "$work/map-requests" | tail -n 1)
+    echo "${requests} map requests; the window's last: ${last:-none}"
+    check "at its map request the window has the menu entry's class" \
+        grep -qF " class=\"geocentric\",\"$GEOCENTRIC_APP_ID\" " <<<"$last"
+    check "and its icon in four sizes, 256 x 256 among them" \
+        grep -qE ' icon=([0-9]+x[0-9]+,){3}256x256$' <<<"$last"
+    check "it closes with status 0" closes_cleanly
+    kill "$wm_pid"
+    wait "$wm_pid" 2>/dev/null
+}
+
 resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
 not_red() { ! probe_shows 41 10 10 && test -s "$folder/probe"; }
 

@@ -15,8 +15,8 @@ void createSceneWindow(int* argc, char** argv) {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
+    labelSceneWindowWhenMapped();
     glutCreateWindow(WINDOW_TITLE);
-    labelSceneWindow();
     glutDisplayFunc(displayFrame);
     initScene();
 

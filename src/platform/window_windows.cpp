@@ -3,4 +3,4 @@
 
 #include "window_platform.h"
 
-void labelSceneWindow() {}
+void labelSceneWindowWhenMapped() {}

@@ -7,6 +7,8 @@
 #   work    a scratch folder made here, removed at the end
 #   pid     the program started last, killed at the end if it still runs (empty: none)
 #   window  the X window of that program, for the pixel probes and the focus (empty: none)
+# and, for closes_cleanly only:
+#   close_window  the close-window tool
 
 work=$(mktemp -d)
 pid=
@@ -38,9 +40,16 @@ eventually() {
 # for a click on one; so there must be a window, and a deadline.
 window_pixel() {
     [ -n "${window:-}" ] || return 1
-    timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1
+    timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | rgb_of_txt
 }
+
+# file_pixel FILE X Y: the pixel of a picture file at (x, y) from its top left, as "R G B".
+file_pixel() {
+    timeout 10 convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | rgb_of_txt
+}
+
+# The first pixel of ImageMagick's txt: listing, as "R G B".
+rgb_of_txt() { sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1; }
 
 # find_window [SECONDS]: waits up to SECONDS (20) for the program's window and sets $window; fails
 # when none appears.
@@ -55,6 +64,18 @@ stop() {
     wait "$pid" 2>/dev/null
     pid=
 }
+
+# Closes the window as a window manager's close button does and waits up to 10 seconds for the
+# program to end; succeeds if it exited with status 0.
+closes_cleanly() {
+    "$close_window" "$window" || return 1
+    eventually program_ended || { echo "still running after the close"; return 1; }
+    wait "$pid"
+    local status=$?
+    pid=
+    ((status == 0)) || { echo "exit status $status"; return 1; }
+}
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # A window that is found may not be viewable yet, and then refuses the focus: retry this.
 takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
@@ -92,12 +113,13 @@ globe_radius() {
 globe_left_edge() { echo $((GEOCENTRIC_WINDOW_SIZE / 2 - ($(globe_radius) - 6))); }
 
 # Plain white light on a white globe gives grey everywhere; the earth image gives colour somewhere
-# on the globe. Probes a grid over the middle of the disc.
+# on the globe. Probes a grid over the middle of the disc, reading pixels with the command given
+# (X Y -> "R G B"), by default window_pixel.
 globe_is_textured() {
-    local centre=$((GEOCENTRIC_WINDOW_SIZE / 2)) step=$(($(globe_radius) / 5)) i j r g b high low
+    local pixel=${1:-window_pixel} centre=$((GEOCENTRIC_WINDOW_SIZE / 2)) step=$(($(globe_radius) / 5)) i j r g b high low
     for i in -2 -1 0 1 2; do
         for j in -2 -1 0 1 2; do
-            read -r r g b <<<"$(window_pixel $((centre + i * step)) $((centre + j * step)))"
+            read -r r g b <<<"$("$pixel" $((centre + i * step)) $((centre + j * step)))"
             [ -n "$b" ] || continue
             high=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
             low=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
