@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/window.h"
 #include "fresh_scene.h"
+#include "image/ppm.h"
 #include "median_table.h"
-#include "ppm.h"
 #include "reference_loader.h"
-#include "renderer.h"
-#include "scene_facts.h"
+#include "render/renderer.h"
+#include "scene_facts/scene_facts.h"
 #include "test_files.h"
-#include "window.h"
 
 namespace {
 

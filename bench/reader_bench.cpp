@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "image/ppm.h"
 #include "median_table.h"
-#include "ppm.h"
 #include "test_files.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "named_case.h"
-#include "renderer.h"
-#include "scene_state.h"
+#include "render/renderer.h"
+#include "scene_state/scene_state.h"
 
 namespace {
 

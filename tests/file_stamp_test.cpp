@@ -2,7 +2,7 @@
 // made-up stat data and clock readings (the racy cases cannot be made on demand on a fast file
 // system).
 
-#include "file_stamp.h"
+#include "file_stamp/file_stamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "keys.h"
+#include "app/keys.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "scene_state.h"
+#include "scene_state/scene_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Each test runs in a process of its own (CTest), so standard error can be handed to a pipe or a
 // socket here and prepared as the program prepares it.
 
-#include "messages.h"
+#include "messages/messages.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

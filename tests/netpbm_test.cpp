@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "image/ppm.h"
 #include "named_case.h"
-#include "ppm.h"
 #include "test_files.h"
 
 namespace {

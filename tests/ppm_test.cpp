@@ -1,4 +1,4 @@
-#include "ppm.h"
+#include "image/ppm.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

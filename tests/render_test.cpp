@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "named_case.h"
-#include "renderer.h"
+#include "render/renderer.h"
+#include "render/texture_cache.h"
 #include "scene_frames.h"
-#include "scene_state.h"
+#include "scene_state/scene_state.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_P(Fallbacks, ShowTheImageLoadedLast) {
     for (const char* file : c.missing) std::remove(file);
     std::string expectedErrors;
     for (const char* file : c.missing) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < READS_PER_FAILED_LOAD; ++i)
             expectedErrors += std::string(file) + ": No such file or directory\n";
     }
     for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
@@ -106,7 +107,8 @@ TEST_F(SceneFrames, UnreadableFileFallsBackLikeAMissingOne) {
     ::testing::internal::CaptureStderr();
     const Frame frame = nextFrame();
     std::string expected;
-    for (int i = 0; i < 4; ++i) expected += std::string(SPACE_IMAGE) + ": Not a raw PPM file\n";
+    for (int i = 0; i < READS_PER_FAILED_LOAD; ++i)
+        expected += std::string(SPACE_IMAGE) + ": Not a raw PPM file\n";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     expectScene(frame, unlitEarth(EARTH), squared(EARTH) + squared(STARS));
 }

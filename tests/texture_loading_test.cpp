@@ -19,7 +19,7 @@
 #include "fresh_scene.h"
 #include "named_case.h"
 #include "reference_loader.h"
-#include "renderer.h"
+#include "render/renderer.h"
 #include "scene_frames.h"
 #include "test_files.h"
 #include "upload_counter.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_facts.h"
+#include "scene_facts/scene_facts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "globe_icon.h"
-#include "ppm.h"
+#include "image/ppm.h"
 
 namespace {
 

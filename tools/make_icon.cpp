@@ -6,15 +6,13 @@
 
 #include <png.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "globe_icon.h"
-#include "ppm.h"
+#include "image/ppm.h"
 
 namespace {
 
@@ -39,7 +37,8 @@ bool writeWindowIcon(const Image& image, const char* path) {
         return false;
     }
     std::fprintf(out, "// Made by make-icon --window-icon from the default earth image.\n\n");
-    std::fprintf(out, "#include \"window_icon.h\"\n\nconst unsigned long WINDOW_ICON[] = {\n");
+    std::fprintf(out,
+                 "#include \"desktop/window_icon.h\"\n\nconst unsigned long WINDOW_ICON[] = {\n");
     std::size_t length = 0;
     for (const int size : PROGRAM_ICON_SIZES) {
         const std::vector<unsigned char> rgba = drawGlobe(image, size);

@@ -1,14 +1,14 @@
 // The installed program started in a folder without images shows its own.
 
-#include "image_folder.h"
+#include "app/image_folder.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "messages.h"
-#include "platform.h"
-#include "scene_facts.h"
+#include "messages/messages.h"
+#include "platform/platform.h"
+#include "scene_facts/scene_facts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The key controls: speeds and zoom, and the message for every other key.
 
-#include "keys.h"
+#include "app/keys.h"
 
 #include <GL/freeglut.h>
 
-#include "messages.h"
-#include "scene_state.h"
+#include "messages/messages.h"
+#include "scene_state/scene_state.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <GL/freeglut.h>
 
-#include "image_folder.h"
-#include "messages.h"
-#include "platform.h"
-#include "window.h"
+#include "app/image_folder.h"
+#include "app/window.h"
+#include "messages/messages.h"
+#include "messages/standard_streams.h"
 
 int main(int argc, char** argv) {
     // First of all, before GLUT or Xlib open a connection on a closed descriptor's number.

@@ -1,15 +1,15 @@
 // Opening the scene's window and fixing its projection.
 
-#include "window.h"
+#include "app/window.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "keys.h"
-#include "renderer.h"
-#include "scene_facts.h"
-#include "window_platform.h"
+#include "app/keys.h"
+#include "desktop/window_label.h"
+#include "render/renderer.h"
+#include "scene_facts/scene_facts.h"
 
 void createSceneWindow(int* argc, char** argv) {
     glutInit(argc, argv);

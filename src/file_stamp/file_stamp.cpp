@@ -1,6 +1,6 @@
 // Deciding from a file's stamps whether to read it again.
 
-#include "file_stamp.h"
+#include "file_stamp/file_stamp.h"
 
 namespace {
 

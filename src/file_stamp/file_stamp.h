@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 bool operator==(const FileStamp& a, const FileStamp& b);
 bool operator!=(const FileStamp& a, const FileStamp& b);

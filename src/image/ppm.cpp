@@ -1,6 +1,6 @@
 // Reading raw PPM files into 8-bit RGB pixel buffers.
 
-#include "ppm.h"
+#include "image/ppm.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "messages.h"
-#include "platform.h"
+#include "messages/messages.h"
+#include "platform/platform.h"
 
 void PixelBufferDeleter::operator()(unsigned char* pixels) const noexcept {
     std::free(pixels);

@@ -1,6 +1,6 @@
 // Whole lines or none, with a count of the ones a slow reader made us drop.
 
-#include "messages.h"
+#include "messages/messages.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #ifndef GEOCENTRIC_MESSAGES_H
 #define GEOCENTRIC_MESSAGES_H
 
-#include "platform.h"
+#include "messages/standard_streams.h"
 
 #if defined(__GNUC__)
 #define GEOCENTRIC_PRINTF_FORMAT(formatIndex, firstArgument) \

@@ -1,6 +1,6 @@
 // What differs between the two systems the program is built for, behind one seam: a file's status
 // signature, the clock files are stamped by, opening an image file, positioned reads and the
-// standard streams.
+// program's own folder. (The standard streams have a seam of their own, beside messages.)
 // platform_linux.cpp serves Linux, platform_windows.cpp Windows.
 
 #ifndef GEOCENTRIC_PLATFORM_H
@@ -50,22 +50,7 @@ std::int64_t openFileSize(std::FILE* file);
 // arrived before the end of the file (or an error).
 std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count);
 
-// Makes the standard streams safe, before GLUT or Xlib open anything: a closed descriptor 0, 1 or
-// 2 is opened on the null device, so that no window-system connection takes its number and
-// receives the program's lines; a reader that closed its pipe no longer ends the process; and
-// output to a pipe or a socket is set up not to wait for its reader.
-void prepareStandardStreams();
-
 // The folder that holds the running program's file, or empty when the system cannot tell.
 std::string programFolder();
-
-enum class StandardStream { output, error };
-
-// Writes the bytes to the stream, returning how many it took: all of them, the first few (a
-// socket short of room), or none (a pipe or socket whose reader has fallen behind, a closed
-// pipe, a failed write). Before prepareStandardStreams, and always on Windows, it writes through
-// stdio (where tests capture it) and waits as stdio does. After it, on Linux, a pipe or a socket
-// never makes it wait; a terminal or a file takes everything, waiting if it must.
-std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count);
 
 #endif

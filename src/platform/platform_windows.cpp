@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -111,39 +111,4 @@ std::string programFolder() {
     const std::string program(path, length);
     const std::size_t separator = program.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : program.substr(0, separator);
-}
-
-namespace {
-
-// A standard handle that already goes to a file or a pipe (`> out.txt`, `2> err.txt`, a pipe of
-// the caller's) is kept as it is.
-bool redirected(DWORD which) {
-    const HANDLE handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    const DWORD type = GetFileType(handle);
-    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
-}
-
-}  // namespace
-
-// A window program has no console of its own, so none opens beside the window when Explorer or
-// the Start menu starts it. Started from a terminal, it writes its lines to that terminal's
-// console, where they would otherwise be lost. A closed pipe raises no signal on Windows, and no
-// window-system connection can take the number of a closed standard stream.
-void prepareStandardStreams() {
-    const bool outputRedirected = redirected(STD_OUTPUT_HANDLE);
-    const bool errorRedirected = redirected(STD_ERROR_HANDLE);
-    if (outputRedirected && errorRedirected) return;
-    if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return;
-    if (!outputRedirected) std::freopen("CONOUT$", "w", stdout);
-    if (!errorRedirected) std::freopen("CONOUT$", "w", stderr);
-}
-
-// Through stdio in text mode, so that lines end with CR LF; flushed at once, since Windows' C
-// runtime has no line buffering.
-std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
-    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
-    const std::size_t written = std::fwrite(bytes, 1, count, file);
-    std::fflush(file);
-    return written;
 }

@@ -1,4 +1,4 @@
-// The scene renderer: set-up, texture loading, the frame and the animation step.
+// The scene renderer: set-up, the frame and the animation step.
 
 #ifndef GEOCENTRIC_RENDERER_H
 #define GEOCENTRIC_RENDERER_H
@@ -13,15 +13,10 @@ void initScene();
 // texture, or 0 when no image has been loaded yet.
 using TextureLoader = GLuint (*)(const char* path);
 
-// Each image file has a texture of its own, with its full mipmap chain. A file is read and its
-// texture rebuilt only when the file may have changed since its last complete read; otherwise
-// loading costs a stat and a bind. A file that cannot be read is tried four times, so its message
-// comes four times a load, and its texture is left as it was.
+// The program's loader, through the texture cache (texture_cache.h): a file is read only when it
+// may have changed, and one that cannot be read is read READS_PER_FAILED_LOAD times, so its
+// message comes that many times a load.
 GLuint loadTexture(const char* path);
-
-// Deletes the textures loadTexture made and forgets what it read, so that every file is read
-// again on its next load, as in a fresh start.
-void releaseTextures();
 
 // Draws the whole scene into the back buffer (earth, halo, backdrop, star box), leaving the angles
 // alone. drawFrame loads the images with loadTexture.

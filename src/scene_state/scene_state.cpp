@@ -1,5 +1,5 @@
 // The one SceneState of the run.
 
-#include "scene_state.h"
+#include "scene_state/scene_state.h"
 
 SceneState sceneState;

@@ -5,7 +5,7 @@
 
 #include <GL/gl.h>
 
-#include "scene_facts.h"
+#include "scene_facts/scene_facts.h"
 
 // The whole state of the animation. The key callbacks change the speeds and the zoom; the
 // renderer advances the angles once per frame. Speeds and angles are single precision on purpose:

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "ppm.h"
+#include "image/ppm.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 
 #include "colour.h"
 #include "reader_harness.h"
-#include "scene_facts.h"
-#include "screen_geometry.h"
+#include "scene_facts/scene_facts.h"
+#include "scene_facts/screen_geometry.h"
 #include "test_files.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would clash with names in the headers above.

@@ -6,14 +6,15 @@
 #include <chrono>
 #include <thread>
 
-#include "file_stamp.h"
+#include "file_stamp/file_stamp.h"
 #include "reference_loader.h"
-#include "renderer.h"
-#include "scene_facts.h"
-#include "scene_state.h"
+#include "render/renderer.h"
+#include "render/texture_cache.h"
+#include "scene_facts/scene_facts.h"
+#include "scene_state/scene_state.h"
 
 void startSceneAfresh() {
-    releaseTextures();
+    releaseImageTextures();
     releaseEveryTimeTextures();
     sceneState = SceneState{};
     glMatrixMode(GL_MODELVIEW);

@@ -2,7 +2,7 @@
 
 #include <GL/glu.h>
 
-#include "ppm.h"
+#include "image/ppm.h"
 
 namespace {
 constexpr GLuint FIRST_NAME = 1;

@@ -24,13 +24,13 @@
 #ifndef _WIN32
 #include "keep_driver_loaded.h"
 #endif
+#include "app/window.h"
 #include "reference_loader.h"
-#include "renderer.h"
-#include "scene_facts.h"
-#include "scene_state.h"
-#include "screen_geometry.h"
+#include "render/renderer.h"
+#include "scene_facts/scene_facts.h"
+#include "scene_facts/screen_geometry.h"
+#include "scene_state/scene_state.h"
 #include "test_files.h"
-#include "window.h"
 
 // Where the light does not reach (the lower left of the globe, away from the spot), a white
 // surface shows only the light model's ambient 0.2: light 0's own ambient is scaled by its spot

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "scene_facts.h"
+#include "scene_facts/scene_facts.h"
 
 inline constexpr int CENTRE = WINDOW_SIZE / 2;
 

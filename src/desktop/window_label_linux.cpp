@@ -12,8 +12,8 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
-#include "window_icon.h"
-#include "window_platform.h"
+#include "desktop/window_icon.h"
+#include "desktop/window_label.h"
 
 namespace {
 

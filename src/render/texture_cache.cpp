@@ -1,0 +1,163 @@
+// The cache of image textures: a texture for each image file, read again only when the file may
+// have changed, the fallback to the image loaded last, and the retry of a texture GL could not
+// build.
+
+#include "render/texture_cache.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_stamp/file_stamp.h"
+#include "image/ppm.h"
+#include "messages/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// A build that failed costs a whole read and a failed build when tried again; once every two
+// seconds keeps that off almost every frame and still brings the image back soon after memory
+// is free again.
+constexpr auto BUILD_RETRY_INTERVAL = std::chrono::seconds(2);
+
+// One image file and the texture holding what was last read from it.
+struct ImageTexture {
+    std::string path;
+    GLuint name = 0;  // made at the first successful read
+    ReadRecord lastRead;
+    int width = 0;  // the size of the image the texture holds
+    int height = 0;
+    // After a build GL could not make (out of memory): when to try again, unless the file
+    // changes first.
+    std::optional<Clock::time_point> retryBuildAt;
+};
+
+// The cache's memory of its files, beside the scene state: which texture holds each file's image,
+// and which of them was loaded last (the one a layer shows when its own file fails).
+std::vector<ImageTexture> imageTextures;
+GLuint lastLoadedTexture = 0;
+
+ImageTexture& imageTextureFor(const char* path) {
+    for (ImageTexture& image : imageTextures) {
+        if (image.path == path) return image;
+    }
+    imageTextures.emplace_back();
+    imageTextures.back().path = path;
+    return imageTextures.back();
+}
+
+// Deletes the file's texture; a layer that showed it shows nothing until the next load.
+void deleteTexture(ImageTexture& image) {
+    if (lastLoadedTexture == image.name) lastLoadedTexture = 0;
+    glDeleteTextures(1, &image.name);
+    image.name = 0;
+}
+
+// Builds the bound texture's mipmap chain from the pixels. When GL or GLU cannot (out of memory,
+// most likely), says so in the reader's form and returns false.
+bool buildMipmaps(const char* path, int width, int height, const unsigned char* pixels) {
+    // Errors of earlier calls are not this build's.
+    for (int stale = 0; stale < 8 && glGetError() != GL_NO_ERROR; ++stale) {
+    }
+    const GLint gluError =
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    const GLenum glError = glGetError();
+    if (gluError == 0 && glError == GL_NO_ERROR) return true;
+    const GLenum error = gluError != 0 ? static_cast<GLenum>(gluError) : glError;
+    const bool outOfMemory = error == GL_OUT_OF_MEMORY || error == GLU_OUT_OF_MEMORY;
+    writeLine(
+        StandardStream::error, "%s: %s\n", path,
+        outOfMemory ? std::strerror(ENOMEM) : reinterpret_cast<const char*>(gluErrorString(error)));
+    return false;
+}
+
+// Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
+// fails.
+bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
+    const ReadRecord previous = image.lastRead;
+    const std::int64_t startedNs = fileClockNs();
+    int width = 0;
+    int height = 0;
+    bool whole = false;
+    PixelBuffer pixels;
+    for (int attempt = 0; attempt < READS_PER_FAILED_LOAD && !pixels; ++attempt) {
+        pixels = readPpm(image.path.c_str(), &width, &height, &whole);
+    }
+    const ReadOutcome outcome = !pixels ? ReadOutcome::failed
+                                : whole ? ReadOutcome::whole
+                                        : ReadOutcome::partial;
+    image.lastRead = recordRead(before, stampFile(image.path.c_str()), startedNs, outcome);
+    if (!pixels) return false;
+    // A short file read again unchanged gives the pixels its texture holds already; building
+    // them again would cost every frame what a huge header over a few bytes costs once.
+    if (unchangedSince(previous, before) && image.lastRead.steady) return true;
+    // An image of another size gets a texture object of its own: built over the old one, its
+    // chain would leave the old one's deeper levels in place, and with them, in Mesa, the memory of
+    // the whole old chain.
+    if (image.name != 0 && (width != image.width || height != image.height)) deleteTexture(image);
+    if (image.name == 0) glGenTextures(1, &image.name);
+    glBindTexture(GL_TEXTURE_2D, image.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (buildMipmaps(image.path.c_str(), width, height, pixels.get())) {
+        image.width = width;
+        image.height = height;
+        image.retryBuildAt.reset();
+        return true;
+    }
+    // What a failed build left in the texture is no picture: the layer shows the image loaded
+    // last instead, and the file is read again later as if its read had failed.
+    deleteTexture(image);
+    image.lastRead.outcome = ReadOutcome::failed;
+    image.retryBuildAt = Clock::now() + BUILD_RETRY_INTERVAL;
+    return false;
+}
+
+// A failed build waits for its retry time unless the file has changed since.
+bool waitingToRetryBuild(const ImageTexture& image, const FileStamp& now) {
+    return image.retryBuildAt && now == image.lastRead.stamp && Clock::now() < *image.retryBuildAt;
+}
+
+// What a load found of a file.
+enum class LoadOutcome {
+    shown,                // its texture holds its image: read just now, or unchanged since
+    failed,               // every read failed, or GL could not build the texture
+    waitingToRetryBuild,  // its last build failed and it is not time to try again yet
+};
+
+LoadOutcome refresh(ImageTexture& image, const FileStamp& stamp) {
+    if (waitingToRetryBuild(image, stamp)) return LoadOutcome::waitingToRetryBuild;
+    if (!needsReading(image.lastRead, stamp) || readIntoTexture(image, stamp)) {
+        return LoadOutcome::shown;
+    }
+    return LoadOutcome::failed;
+}
+
+}  // namespace
+
+GLuint textureToShow(const char* path) {
+    ImageTexture& image = imageTextureFor(path);
+    switch (refresh(image, stampFile(path))) {
+        case LoadOutcome::shown:
+            lastLoadedTexture = image.name;
+            break;
+        case LoadOutcome::failed:
+        case LoadOutcome::waitingToRetryBuild:
+            break;  // the image loaded last stands in
+    }
+    return lastLoadedTexture;
+}
+
+void releaseImageTextures() {
+    for (const ImageTexture& image : imageTextures) {
+        if (image.name != 0) glDeleteTextures(1, &image.name);
+    }
+    imageTextures.clear();
+    lastLoadedTexture = 0;
+}
