@@ -10,6 +10,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
 build bench
 
 if [ -z "${DISPLAY:-}" ]; then
+    source build/bench/scene_facts.sh
     start_xvfb
     trap stop_xvfb EXIT
 fi

@@ -58,16 +58,16 @@ ensure_clang() {
     ensure_packages "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 }
 
-# The virtual screen holds the program's window with room to spare, whatever its size.
+# The virtual screen holds the program's window with room to spare, whatever its size: the
+# window's size comes from a build's scene_facts.sh, sourced first.
 xvfb_screen() {
-    local window
-    window=$(sed -n 's/^constexpr int WINDOW_SIZE = \([0-9]*\);$/\1/p' \
-        "$(dirname "${BASH_SOURCE[0]}")/../src/scene_facts/scene_facts.h")
-    window=${window:-800}
+    local window=${GEOCENTRIC_WINDOW_SIZE:-}
+    [ -n "$window" ] ||
+        { echo "The window's size is unknown: source a build's scene_facts.sh before start_xvfb" >&2; return 1; }
     echo "$((window + 480 > 1280 ? window + 480 : 1280))x$((window + 224 > 1024 ? window + 224 : 1024))x24"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. The display number is
+# Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is
 # chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
 # unlinks their sockets, which can cut a running server off from new clients.
 XVFB_PID=
@@ -75,7 +75,7 @@ start_xvfb() {
     local ready number attempt waited screen
     command -v Xvfb >/dev/null ||
         { echo "Xvfb is missing: sudo apt-get install xvfb (scripts/test.sh installs it)" >&2; return 1; }
-    screen=$(xvfb_screen)
+    screen=$(xvfb_screen) || return 1
     ready=$(mktemp)
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
         number=$((100 + RANDOM % 800))

@@ -28,10 +28,10 @@ finish() {
     stop_xvfb
 }
 trap finish EXIT
+source scene_facts.sh
 start_xvfb
 ./geocentric "$@" &
 program=$!
-source scene_facts.sh
 window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
 [ -n "$window" ] || { echo "geocentric opened no window in 20 seconds" >&2; exit 1; }
 # The window is black until the first frame is in it; then the box has turned a few frames on.

@@ -30,6 +30,7 @@ pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
 build test
 
 if [ -z "${DISPLAY:-}" ]; then
+    source build/test/scene_facts.sh
     start_xvfb
     trap stop_xvfb EXIT
 fi

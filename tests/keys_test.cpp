@@ -1,3 +1,7 @@
+// The key callbacks called directly: which speed or zoom each key changes, where the speeds stop,
+// and the line every other key prints. The speeds are single precision stepped in double, so
+// their exact values after many presses are part of how the program behaves, and checked here.
+
 #include "app/keys.h"
 
 #include <GL/freeglut.h>
@@ -50,6 +54,8 @@ TEST_F(Keys, SpeedSequencesRoundAsSinglePrecision) {
     }
 }
 
+// 0.1 in single precision less 0.1 in double is not 0: one press of s leaves the box turning,
+// very slowly, not standing still.
 TEST_F(Keys, OnePressOfSLeavesAlmostZero) {
     press('s');
     EXPECT_NE(sceneState.xyRotationSpeed, 0.0F);

@@ -1,3 +1,7 @@
+// The PPM reader on byte-for-byte fixtures: every header form it takes, the files it refuses and
+// the message each gives, sizes from one pixel to ones too large to allocate, and what a huge
+// header over a few bytes may cost. The reader is the only code that parses outside input.
+
 #include "image/ppm.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,9 @@
 #include <iterator>
 
 // The fixed facts of the scene, in one place for the program, its tools and its tests: the image
-// files, the window and the geometry. CMake reads the quoted ones from here for the scripts, so
-// each stays on one line of its own.
+// files, the window and the geometry. CMake reads the window size and the image names from here
+// for the install and the documents, so each stays on one line of its own; the scripts read
+// what write-scene-facts writes from here.
 
 // The three image files, read from the working directory, in the order a frame loads them.
 constexpr const char* EARTH_IMAGE = "earth32.ppm";

@@ -1,7 +1,8 @@
 # Shared by the shell tests: named checks that count failures, retrying with a deadline, a scratch
 # folder and a program that go away however the test ends, reading the program's window, and
 # writing solid-colour images.
-# Sourced after scripts/lib.sh and the build's scene_facts.sh; a test ends with `finish_checks`.
+# Sourced after scripts/lib.sh; what reads the scene's facts needs the build's scene_facts.sh too,
+# and stops without it. A test ends with `finish_checks`.
 #
 # The globals it keeps and reads, which the test sets:
 #   work    a scratch folder made here, removed at the end
@@ -99,18 +100,10 @@ solid_ppm() {
     { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
 }
 
-# The globe's radius on screen in pixels, rounded: it follows from the globe's radius, its
-# distance and the field of view (the scene's facts, sourced from the build).
-globe_radius() {
-    awk -v size="$GEOCENTRIC_WINDOW_SIZE" -v radius="$GEOCENTRIC_EARTH_RADIUS" \
-        -v zoom="$GEOCENTRIC_INITIAL_ZOOM" -v fov="$GEOCENTRIC_FIELD_OF_VIEW" 'BEGIN {
-            pi = atan2(0, -1); s = radius / -zoom; half = fov / 2 * pi / 180
-            disc = size / 2 * (s / sqrt(1 - s * s)) / (sin(half) / cos(half))
-            printf "%d\n", int(disc + 0.5) }'
-}
-
-# Six pixels inside the left edge of the globe's disc, on the centre line.
-globe_left_edge() { echo $((GEOCENTRIC_WINDOW_SIZE / 2 - ($(globe_radius) - 6))); }
+# The globe's radius on screen in pixels, rounded, and the column of a probe just inside its left
+# edge on the centre line, as the build worked them out.
+globe_radius() { echo "${GEOCENTRIC_GLOBE_RADIUS:?no scene facts: source the scene_facts.sh of a build}"; }
+globe_left_edge() { echo "${GEOCENTRIC_GLOBE_EDGE_PROBE:?no scene facts: source the scene_facts.sh of a build}"; }
 
 # Plain white light on a white globe gives grey everywhere; the earth image gives colour somewhere
 # on the globe. Probes a grid over the middle of the disc, reading pixels with the command given

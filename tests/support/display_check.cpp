@@ -1,3 +1,6 @@
+// Why the GL tests cannot run here, for their failure message: no DISPLAY, or one that cannot be
+// opened. Without it they would fail on GLUT's first call with no hint of what to do.
+
 #include "display_check.h"
 
 #ifdef __linux__
@@ -9,7 +12,7 @@
 namespace {
 constexpr const char* HOW_TO_GET_ONE =
     "The GL tests draw real frames in a window. Run them on a virtual display of their own: "
-    "scripts/with-display.sh ctest --preset test -L gl";
+    "scripts/with-display.sh " GEOCENTRIC_GL_TEST_COMMAND;
 }  // namespace
 
 std::string missingDisplayReason() {

@@ -1,3 +1,7 @@
+// A fresh scene between tests in one process: the state record and the GL state as at start, no
+// textures of either loader, and a wait until the file clock has passed the files' stamps, so that
+// no test sees what the one before it loaded or wrote.
+
 #include "fresh_scene.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,6 @@
+// Keeps Mesa's driver loaded until the process ends, so that LeakSanitizer can still name the
+// driver's own allocations in its report, and the suppressions can leave them out.
+
 #include "keep_driver_loaded.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,7 @@
+// The loader as the program would be without its cache: every file read four times a frame into
+// the shared names 1 to 4. The caching loader must give the same pictures and messages; the
+// benchmarks measure it as the baseline.
+
 #include "reference_loader.h"
 
 #include <GL/glu.h>

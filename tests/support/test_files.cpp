@@ -1,3 +1,6 @@
+// PPM bytes, files written for a test, and a scratch folder of its own to run in, shared by the
+// tests and the benchmarks, so that no test depends on what another left behind.
+
 #include "test_files.h"
 
 #ifdef _WIN32

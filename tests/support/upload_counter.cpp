@@ -1,3 +1,6 @@
+// Counts texture uploads, GLU's included, by standing in front of libGL's glTexImage2D and
+// glTexSubImage2D (the test program exports them). An unchanged file must cost no upload.
+
 #include "upload_counter.h"
 
 #include <GL/gl.h>
