@@ -31,7 +31,7 @@ BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
 # What the Debian package is made with (dpkg-shlibdeps and file find its dependencies), and what
 # the test command checks it with.
 PACKAGE_PACKAGES=(dpkg-dev file)
-PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base x11-utils)
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base x11-utils xauth)
 DISPLAY_PACKAGES=(xvfb)
 
 # The time the packages' timestamps come from when SOURCE_DATE_EPOCH is unset: the last commit's,
@@ -67,7 +67,8 @@ xvfb_screen() {
     echo "$((window + 480 > 1280 ? window + 480 : 1280))x$((window + 224 > 1024 ? window + 224 : 1024))x24"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is
+# start_xvfb [XVFB_OPTION...]: starts Xvfb on a free display, with the options given, and exports
+# DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is
 # chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
 # unlinks their sockets, which can cut a running server off from new clients.
 XVFB_PID=
@@ -81,7 +82,7 @@ start_xvfb() {
         number=$((100 + RANDOM % 800))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"
-        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$ready" >/dev/null 2>&1 &
         XVFB_PID=$!
         waited=0
         until [ -s "$ready" ]; do

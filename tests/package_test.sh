@@ -153,6 +153,23 @@ says_once_where_they_are() {
 check "saying once, on standard error, which folder it reads" says_once_where_they_are
 stop
 
+# A folder deleted before the start holds no images either.
+gone=$work/gone
+mkdir "$gone"
+start_in_a_deleted_folder() {
+    (cd "$gone" && rmdir "$gone" && exec "$program" >"$work/gone.out" 2>"$work/gone.err") &
+    pid=$!
+    find_window
+}
+check "started in a folder already deleted, it opens its window" start_in_a_deleted_folder
+check "and shows the installed images" eventually globe_is_textured
+says_the_folder_is_gone() {
+    [ "$(cat "$work/gone.err")" = "geocentric: no images in $gone (deleted), showing the ones in $root$path" ] ||
+        { cat "$work/gone.err"; return 1; }
+}
+check "saying so, once" says_the_folder_is_gone
+stop
+
 only_space=$work/only_space
 mkdir "$only_space"
 solid_ppm "$only_space/$GEOCENTRIC_SPACE_IMAGE" 0 153 0
@@ -171,6 +188,27 @@ only_the_missing_files() {
         -e "$GEOCENTRIC_STAR_IMAGE: No such file or directory" "$only_space/err"
 }
 check "the missing files' messages, and nothing else, on standard error" only_the_missing_files
+stop
+
+# An X server that asks for a cookie, named by a relative XAUTHORITY: the program moves to its
+# images' folder only once the display is open.
+stop_xvfb
+cookie=$(mcookie)
+xauth -q -f "$work/server-cookies" add :0 . "$cookie" 2>/dev/null
+start_xvfb -auth "$work/server-cookies" || exit 1
+cookies=$work/cookies
+mkdir "$cookies"
+xauth -q -f "$cookies/.Xauthority" add "$DISPLAY" . "$cookie" 2>/dev/null
+export XAUTHORITY=$cookies/.Xauthority  # for the test's own X clients
+start_with_relative_cookies() {
+    (cd "$cookies" && XAUTHORITY=.Xauthority exec "$program" >"$cookies/out" 2>"$cookies/err") &
+    pid=$!
+    find_window
+}
+check "with a relative XAUTHORITY and no images, it opens its window" start_with_relative_cookies
+check "and shows the installed images" eventually globe_is_textured
+check "saying once where they are, and nothing else" \
+    test "$(cat "$cookies/err")" = "geocentric: no images in $cookies, showing the ones in $root$path"
 stop
 
 finish_checks

@@ -23,20 +23,30 @@ bool anyImageHere() {
     return false;
 }
 
+// The starting folder as the system names it: one deleted before the start cannot be named, and
+// then Linux still tells where it was ("/home/me/old (deleted)").
+std::string startingFolderName(const std::filesystem::path& here) {
+    if (!here.empty()) return here.string();
+    std::error_code error;
+    const std::filesystem::path gone = std::filesystem::read_symlink("/proc/self/cwd", error);
+    return error ? std::string("the starting folder") : gone.string();
+}
+
 }  // namespace
 
 void useInstalledImagesWhenNoneHere() {
-    if (anyImageHere()) return;
+    std::error_code error;
+    // A folder that cannot be named (deleted before the start) holds no images either.
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!here.empty() && anyImageHere()) return;
     const std::string program = programFolder();
     if (program.empty()) return;
-    std::error_code error;
     const std::filesystem::path installed = std::filesystem::canonical(
         std::filesystem::path(program) / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
     if (error) return;  // not installed
-    const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error) return;
+    const std::string starting = startingFolderName(here);
     std::filesystem::current_path(installed, error);
     if (error) return;
     writeLine(StandardStream::error, "geocentric: no images in %s, showing the ones in %s\n",
-              here.string().c_str(), installed.string().c_str());
+              starting.c_str(), installed.string().c_str());
 }

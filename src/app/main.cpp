@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     writeLine(StandardStream::output,
               "The up arrow zooms in, the down arrow zooms out. Enjoy!\n\n");
 
-    useInstalledImagesWhenNoneHere();
+    // The display is opened before the working folder may change, so that relative paths in the
+    // environment, such as XAUTHORITY's, still name what they named at start.
     createSceneWindow(&argc, argv);
+    useInstalledImagesWhenNoneHere();
     glutMainLoop();
     return 0;
 }

@@ -53,10 +53,16 @@ file_pixel() {
 rgb_of_txt() { sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' | head -n 1; }
 
 # find_window [SECONDS]: waits up to SECONDS (20) for the program's window and sets $window; fails
-# when none appears.
+# when none appears. A search fails outright when a window goes while it looks (Wine makes and
+# ends windows of its own as a program starts), so it is tried again until the deadline.
 find_window() {
-    window=$(timeout "${1:-20}" xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
-    [ -n "$window" ]
+    local deadline=$((SECONDS + ${1:-20}))
+    window=
+    until [ -n "$window" ]; do
+        ((SECONDS < deadline)) || return 1
+        window=$(timeout 5 xdotool search --name "^${GEOCENTRIC_WINDOW_TITLE}\$" 2>/dev/null | head -n 1)
+        [ -n "$window" ] || sleep 0.1
+    done
 }
 
 # Ends the program started last, at once.
