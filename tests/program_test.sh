@@ -7,6 +7,9 @@
 #   memory   a texture too large for the address space left, and memory coming back after a huge
 #            image
 #   identity the window's class and icon, already there when it asks to be mapped
+#   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
+#            late, a TCP connection at exit, a terminal that hangs up or stops, a file-size limit
+#            and a full disk
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
 #        SANITIZED MAP_REQUEST_WM
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
@@ -32,14 +35,15 @@ instructions=$'a increases xy rotation, s decreases. d increases z rotation, f d
 source "$(dirname "$0")/support/checks.sh"
 start_xvfb || exit 1
 
-# start FOLDER [REDIRECTIONS]: runs the program there, counting its frames (buffer swaps) in
-# FOLDER/frames, with the redirections given (relative to FOLDER; by default >out 2>err).
+# start FOLDER [REDIRECTIONS [LAUNCHER]]: runs the program there, counting its frames (buffer
+# swaps) in FOLDER/frames, with the redirections given (relative to FOLDER; by default >out 2>err),
+# through the launcher command given, if any (such as prlimit), which must exec it.
 start() {
     head -c 8 /dev/zero >"$1/frames"
     (cd "$1" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
         GEOCENTRIC_RENDERER_FILE=$1/renderer \
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:allocator_may_return_null=1 &&
-        eval "exec \"\$program\" ${2:->out 2>err}") &
+        eval "exec ${3:-} \"\$program\" ${2:->out 2>err}") &
     pid=$!
     folder=$1
     find_window
@@ -348,6 +352,205 @@ part_identity() {
     check "it closes with status 0" closes_cleanly
     kill "$wm_pid"
     wait "$wm_pid" 2>/dev/null
+}
+
+# ---- Streams that others hold or stop --------------------------------------------------------
+# Every line in FILE is the missing space image's or a drop notice for CAUSE, and the file ends
+# with a line's end.
+whole_lines_only() {
+    local file=$1 cause=$2
+    [ ! -s "$file" ] || [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] ||
+        { echo "ends on a cut line: $(tail -c 60 "$file" | cat -A)"; return 1; }
+    ! grep -vxF "$space: No such file or directory" "$file" |
+        grep -vE "^geocentric: [0-9]+ lines? dropped: $cause\$" | grep -vF "Pressing 113 doesn't do anything." |
+        grep -m 3 .
+}
+# Frames keep coming for SECONDS, looked at each second.
+frames_keep_coming_for() {
+    local second
+    for second in $(seq "$1"); do
+        more_frames 5 || { echo "no frames after $second s"; return 1; }
+        sleep 1
+    done
+}
+needs_root() { [ "$(id -u)" -eq 0 ] || { echo "not run: $1 needs root"; return 1; }; }
+
+# Another user's pipe, as runuser, sudo -u and containers run with --user give: the program cannot
+# open it again as its own, so it writes only when the pipe has room.
+other_users_pipe() {
+    needs_root "another user's pipe" || return 0
+    local theirs held
+    theirs=$(folder_with theirs "$earth" "$stars")
+    chmod 0755 "$work"
+    chmod 0777 "$theirs"
+    head -c 8 /dev/zero >"$theirs/frames"
+    chmod 0666 "$theirs/frames"
+    mkfifo -m 0600 "$theirs/pipe"
+    exec {held}<>"$theirs/pipe"  # root's reader, which never reads
+    perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die' "$theirs/pipe"
+    (cd "$theirs" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$theirs/frames &&
+        exec setpriv --reuid=65534 --regid=65534 --clear-groups "$program" >/dev/null 2>pipe) &
+    pid=$!
+    folder=$theirs
+    check "window appears, run as nobody with root's pipe for standard error" find_window
+    check "frames keep coming for 10 s while nobody reads root's pipe" frames_keep_coming_for 10
+    check "it closes with status 0" closes_cleanly
+    exec {held}<&-
+}
+
+# A FIFO whose reader went before the program opened it again, and a reader that comes later and
+# never reads.
+late_fifo_reader() {
+    local late held reader
+    late=$(folder_with late "$earth" "$stars")
+    mkfifo "$late/pipe"
+    (exec 3<"$late/pipe") &  # lets the shell's open go through, and leaves at once
+    check "window appears with standard error into a FIFO whose reader went" start "$late" '>out 2>pipe'
+    exec {held}<"$late/pipe"
+    check "frames keep coming for 12 s while the late reader reads nothing" frames_keep_coming_for 12
+    cat <&"$held" >"$late/err" &
+    reader=$!
+    check "frames keep coming once it reads" more_frames 20
+    check "it closes with status 0" closes_cleanly
+    [ -z "$pid" ] || stop  # the reader reads until the program has gone
+    exec {held}<&-
+    wait "$reader"
+    check "the late reader gets whole lines and drop notices" whole_lines_only "$late/err" '.*'
+}
+
+# A TCP connection whose reader falls behind and reads again as the program ends: the cut line is
+# finished and the lines dropped since the last that got through are counted, at exit.
+tcp_at_exit() {
+    local tcp listener port shown delivered dropped
+    tcp=$(folder_with tcp "$earth" "$stars")
+    perl -MIO::Socket::INET -MSocket -e '
+        my ($port_file, $go, $out) = @ARGV;
+        my $listener = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1", LocalPort => 0,
+            ReuseAddr => 1) or die "listen: $!";
+        setsockopt($listener, SOL_SOCKET, SO_RCVBUF, 4096);
+        open(my $p, ">", $port_file) or die; print $p $listener->sockport, "\n"; close $p;
+        my $connection = $listener->accept or die "accept: $!";
+        select(undef, undef, undef, 0.05) until -e $go;
+        open(my $o, ">", $out) or die; binmode $o;
+        while (sysread($connection, my $bytes, 65536)) { print $o $bytes }
+        close $o;' "$tcp/port" "$tcp/go" "$tcp/err" &
+    listener=$!
+    eventually test -s "$tcp/port"
+    port=$(cat "$tcp/port")
+    # A small send buffer of its own, so that the connection fills within a second.
+    cat >"$tcp/connect.pl" <<'PERL'
+use IO::Socket::INET; use Socket;
+my $port = shift;
+my $socket = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $port) or die "connect: $!";
+setsockopt($socket, SOL_SOCKET, SO_SNDBUF, 4096) or die;
+open(STDERR, ">&", $socket) or die; exec @ARGV or die;
+PERL
+    check "window appears with standard error on a TCP connection" \
+        start "$tcp" '>out' "perl $tcp/connect.pl $port"
+    check "frames keep coming while the reader reads nothing" frames_keep_coming_for 3
+    kill -STOP "$pid"
+    shown=$(frames)
+    touch "$tcp/go"
+    kill -CONT "$pid"
+    check "it closes with status 0" closes_cleanly
+    [ -z "$pid" ] || stop  # the listener reads until the program has gone
+    wait "$listener"
+    check "the reader got only whole lines" whole_lines_only "$tcp/err" 'the reader fell behind'
+    check "the last line counts the lines dropped after the last that got through" \
+        grep -qE '^geocentric: [0-9]+ lines? dropped: the reader fell behind$' <(tail -n 1 "$tcp/err")
+    delivered=$(grep -cxF "$space: No such file or directory" "$tcp/err")
+    dropped=$(drop_count "$tcp/err")
+    echo "$shown frames or more: $delivered lines delivered, $dropped told dropped"
+    check "delivered and dropped lines make four a frame" test $((delivered + dropped)) -ge $((4 * shown))
+}
+# script_with FOLDER: the program on a terminal that script(1) reads into FOLDER/typescript;
+# sets pid and script_pid.
+script_with() {
+    local command
+    head -c 8 /dev/zero >"$1/frames"
+    printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
+        "$1" "$frame_counter" "$1/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
+    folder=$1
+    script -qfec "$command" "$1/typescript" >/dev/null </dev/null &
+    script_pid=$!
+    find_window && pid=$(cat "$1/pid")
+}
+
+# The terminal goes away: the program, its session's leader, gets SIGHUP, and keeps running.
+terminal_hangs_up() {
+    local hangup
+    hangup=$(folder_with hangup "$earth" "$space" "$stars")
+    check "window appears with its output on a terminal" script_with "$hangup"
+    kill -9 "$script_pid"
+    wait "$script_pid" 2>/dev/null
+    check "frames keep coming for 3 s after the terminal went" frames_keep_coming_for 3
+    # Not a child of this shell's, so its status cannot be had here: it must end when closed.
+    "$close_window" "$window"
+    check "it ends when its window is closed" eventually program_ended
+    pid=
+}
+
+# A terminal that stops reading for a while gets every line once it reads again.
+terminal_stops() {
+    local stopped shown
+    stopped=$(folder_with stopped "$earth" "$stars")
+    check "window appears with its output on a terminal" script_with "$stopped"
+    check "frames keep coming on a terminal" more_frames 20
+    kill -STOP "$script_pid"
+    check "frames keep coming for 5 s while the terminal reads nothing" frames_keep_coming_for 5
+    kill -CONT "$script_pid"
+    check "frames keep coming once it reads again" more_frames 20
+    tr -d '\r' <"$stopped/typescript" | sed -n "/^$space/p" >"$stopped/err"
+    check "four lines a frame on the terminal, none lost" four_lines_a_frame "$stopped/err"
+    check "no drop notice" test "$(grep -c 'dropped' "$stopped/typescript")" -eq 0
+    stop
+    kill -9 "$script_pid" 2>/dev/null
+    wait "$script_pid" 2>/dev/null
+}
+
+# A file-size limit on standard error's file: the file stops growing on a whole line.
+file_size_limit() {
+    local limited
+    limited=$(folder_with limited "$earth" "$stars")
+    check "window appears with a 16 KiB file-size limit" \
+        start "$limited" '>out 2>err' 'prlimit --fsize=16384 --'
+    check "the file grows to the limit" eventually size_above "$limited/err" $((15 * 1024))
+    check "frames keep coming for 3 s past the limit" frames_keep_coming_for 3
+    echo "standard error's file: $(stat -c %s "$limited/err") bytes"
+    check "the file holds whole lines only" whole_lines_only "$limited/err" '.*'
+    check "it closes with status 0" closes_cleanly
+}
+size_above() { (($(stat -c %s "$1") > $2)); }
+
+# A full disk, which frees again: the lines that could not be written are counted, with the reason.
+full_disk() {
+    needs_root "mounting a small file system" || return 0
+    local disk full free
+    disk=$work/disk
+    mkdir "$disk"
+    mount -t tmpfs -o size=256k geocentric-test "$disk" || { echo "cannot mount a tmpfs"; return 1; }
+    free=$(df -B1 --output=avail "$disk" | tail -n 1)
+    head -c $((free - 16 * 1024)) /dev/zero >"$disk/filler"
+    full=$(folder_with full "$earth" "$stars")
+    check "window appears with standard error on a nearly full disk" start "$full" ">out 2>$disk/err"
+    check "frames keep coming for 3 s on a full disk" frames_keep_coming_for 3
+    rm "$disk/filler"
+    check "frames keep coming once there is room" more_frames 20
+    check "the file holds whole lines only" whole_lines_only "$disk/err" 'No space left on device'
+    check "the lines dropped are counted with their reason" \
+        grep -qE '^geocentric: [0-9]+ lines? dropped: No space left on device$' "$disk/err"
+    check "it closes with status 0" closes_cleanly
+    umount "$disk"
+}
+
+part_readers() {
+    other_users_pipe
+    late_fifo_reader
+    tcp_at_exit
+    terminal_hangs_up
+    terminal_stops
+    file_size_limit
+    full_disk
 }
 
 resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }

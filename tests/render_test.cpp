@@ -128,6 +128,36 @@ TEST_F(SceneFrames, ReplacedFileShowsInTheNextFrame) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+struct SizeCase : NamedCase {
+    int width;
+    int height;
+};
+
+class ImageSizes : public SceneFrames, public ::testing::WithParamInterface<SizeCase> {};
+
+// Whatever its size, a solid image shows its colour on every layer. These are the sizes whose
+// width GLU scales and whose height it keeps, which its mipmap builder gets wrong by itself, and
+// widths past the largest texture.
+TEST_P(ImageSizes, ShowTheirColourOnEveryLayer) {
+    const SizeCase& c = GetParam();
+    writeSolidImage(EARTH_IMAGE, EARTH, c.width, c.height);
+    writeSolidImage(SPACE_IMAGE, SPACE, c.width, c.height);
+    writeSolidImage(STAR_IMAGE, STARS, c.width, c.height);
+    ::testing::internal::CaptureStderr();
+    expectScene(nextFrame(), unlitEarth(EARTH), squared(SPACE) + squared(STARS));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneOrTwoRowsOrVeryWide, ImageSizes,
+    ::testing::Values(SizeCase{"ThreeByOne", 3, 1}, SizeCase{"ThreeByTwo", 3, 2},
+                      SizeCase{"FiveByOne", 5, 1}, SizeCase{"ThousandByOne", 1000, 1},
+                      SizeCase{"ThousandByTwo", 1000, 2}, SizeCase{"ThreeByFour", 3, 4},
+                      SizeCase{"WiderThanATextureByOne", 16385, 1},
+                      SizeCase{"WiderThanATextureByFour", 16385, 4},
+                      SizeCase{"WidestByOne", 65535, 1}),
+    caseName);
+
 // Screen left and bottom are texture s = 0 and t = 0 (the file's first row) on every layer: the
 // backdrop and the box by their texture coordinates, the earth by sphere mapping.
 TEST_F(SceneFrames, ImagesLieTheRightWayRound) {

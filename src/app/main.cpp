@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdlib>
+
 #include "app/image_folder.h"
 #include "app/window.h"
 #include "messages/messages.h"
@@ -10,6 +12,8 @@
 int main(int argc, char** argv) {
     // First of all, before GLUT or Xlib open a connection on a closed descriptor's number.
     prepareStandardStreams();
+    // GLUT ends the program with exit() when the window closes.
+    std::atexit(finishLines);
     writeLine(StandardStream::output,
               "a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\n");
     writeLine(StandardStream::output,

@@ -1,17 +1,30 @@
-// Whole lines or none, with a count of the ones a slow reader made us drop.
+// Whole lines or none, with a count of the ones a stream could not take, and why.
 
 #include "messages/messages.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
+// What a terminal keeps for a reader that stopped: over a minute of four lines a frame at 100
+// frames a second. Past it, lines are dropped and counted.
+constexpr std::size_t MAX_PENDING_BYTES = std::size_t{1} << 20;
+
+// At exit, how long the last lines may wait for room: the rest of a cut line, then the count of
+// the lines dropped after the last one that got through.
+constexpr int EXIT_WAIT_MILLISECONDS = 500;
+
 struct StreamRecord {
     std::uint64_t dropped = 0;  // lines dropped since the last one that got through
-    std::string unsent;         // the rest of a line the stream took only part of
+    int dropCause = 0;          // why the last of them was: 0 for no room, or an errno
+    // Bytes taken for the stream and not written yet: the rest of a line it took only in part,
+    // and, on a terminal, whole lines it had no room for.
+    std::string pending;
 };
 
 StreamRecord records[2];
@@ -32,18 +45,40 @@ std::string formatted(const char* format, std::va_list arguments) {
     return text;
 }
 
-std::string dropNotice(std::uint64_t dropped) {
-    return "geocentric: " + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") +
-           " dropped: the reader fell behind\n";
+// The line that stands for the dropped ones, before the next line that gets through; empty when
+// none were dropped.
+std::string dropNotice(const StreamRecord& record) {
+    if (record.dropped == 0) return {};
+    const std::string cause =
+        record.dropCause == 0 ? "the reader fell behind" : std::strerror(record.dropCause);
+    return "geocentric: " + std::to_string(record.dropped) +
+           (record.dropped == 1 ? " line" : " lines") + " dropped: " + cause + "\n";
 }
 
-// A line that went out in part is finished before anything else goes, so none is ever cut.
-bool finishUnsent(StandardStream stream, StreamRecord& record) {
-    if (record.unsent.empty()) return true;
-    const std::size_t taken =
-        writeWithoutWaiting(stream, record.unsent.data(), record.unsent.size());
-    record.unsent.erase(0, taken);
-    return record.unsent.empty();
+void drop(StreamRecord& record, int cause) {
+    ++record.dropped;
+    record.dropCause = cause;
+}
+
+// Writes what the stream takes of what is pending. Returns true when nothing is left; otherwise
+// sets why the stream took no more.
+bool writePending(StandardStream stream, StreamRecord& record, int* cause) {
+    if (record.pending.empty()) return true;
+    const StreamWrite written =
+        writeWithoutWaiting(stream, record.pending.data(), record.pending.size());
+    record.pending.erase(0, written.taken);
+    *cause = written.error;
+    return record.pending.empty();
+}
+
+// Keeps the line, after the notice of any dropped before it, for a stream that keeps lines until
+// it has room. False when that would pass the bound.
+bool keepPending(StreamRecord& record, const std::string& line) {
+    const std::string bytes = dropNotice(record) + line;
+    if (record.pending.size() + bytes.size() > MAX_PENDING_BYTES) return false;
+    record.pending += bytes;
+    record.dropped = 0;
+    return true;
 }
 
 }  // namespace
@@ -55,18 +90,52 @@ void writeLine(StandardStream stream, const char* format, ...) {
     va_end(arguments);
 
     StreamRecord& record = recordOf(stream);
-    if (!finishUnsent(stream, record)) {
-        ++record.dropped;
+    const bool keeps = keepsLinesUntilRoom(stream);
+    int cause = 0;
+    // What is pending goes first, so that no line is cut or overtaken.
+    if (!writePending(stream, record, &cause)) {
+        if (!(keeps && cause == 0 && keepPending(record, line))) drop(record, cause);
         return;
     }
     // The notice and the line go in one write, so that they arrive together or not at all.
-    std::string bytes = record.dropped > 0 ? dropNotice(record.dropped) : std::string();
-    bytes += line;
-    const std::size_t taken = writeWithoutWaiting(stream, bytes.data(), bytes.size());
-    if (taken == 0) {
-        ++record.dropped;
+    const std::string bytes = dropNotice(record) + line;
+    const StreamWrite written = writeWithoutWaiting(stream, bytes.data(), bytes.size());
+    if (written.taken > 0) {
+        record.dropped = 0;
+        record.pending = bytes.substr(written.taken);
         return;
     }
-    record.dropped = 0;
-    record.unsent = bytes.substr(taken);
+    if (!(keeps && written.error == 0 && keepPending(record, line))) drop(record, written.error);
+}
+
+void writePendingLines() {
+    for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
+        int cause = 0;
+        writePending(stream, recordOf(stream), &cause);
+    }
+}
+
+void finishLines() {
+    for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
+        StreamRecord& record = recordOf(stream);
+        int cause = 0;
+        auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MILLISECONDS);
+        const auto waitLeft = [&deadline] {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            return static_cast<int>(left.count() > 0 ? left.count() : 0);
+        };
+        while (!writePending(stream, record, &cause) && cause == 0 && waitLeft() > 0) {
+            waitForRoom(stream, waitLeft());
+        }
+        if (!record.pending.empty() || record.dropped == 0) continue;
+        record.pending = dropNotice(record);
+        record.dropped = 0;
+        deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MILLISECONDS);
+        while (!writePending(stream, record, &cause) && cause == 0 && waitLeft() > 0) {
+            waitForRoom(stream, waitLeft());
+        }
+    }
 }

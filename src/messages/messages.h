@@ -13,9 +13,18 @@
 #endif
 
 // Writes one line, formatted as printf does; the format ends with the newline. The line goes out
-// whole or not at all: when the stream's reader has fallen behind, it is dropped and counted, and
-// the next line that gets through on that stream comes after one line saying how many were
-// dropped. A terminal and a file wait for nothing and drop nothing (see writeWithoutWaiting).
+// whole or not at all, and never waits: when the stream cannot take it (a pipe's or a socket's
+// reader has fallen behind, a disk is full), it is dropped and counted, and the next line that
+// gets through on that stream comes after one line saying how many were dropped and why. A
+// terminal with no room keeps its lines, up to a bound, and gets them on later frames; a file
+// gets every line it can take.
 void writeLine(StandardStream stream, const char* format, ...) GEOCENTRIC_PRINTF_FORMAT(2, 3);
+
+// Writes what the streams now take of the lines kept for them; called once a frame.
+void writePendingLines();
+
+// At exit: the rest of a line a stream took only in part, and then the count of the lines dropped
+// since the last that got through, each waiting a short while at most for room.
+void finishLines();
 
 #endif

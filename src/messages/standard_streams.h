@@ -8,17 +8,33 @@
 
 // Makes the standard streams safe, before GLUT or Xlib open anything: a closed descriptor 0, 1 or
 // 2 is opened on the null device, so that no window-system connection takes its number and
-// receives the program's lines; a reader that closed its pipe no longer ends the process; and
-// output to a pipe or a socket is set up not to wait for its reader.
+// receives the program's lines; a reader that closed its pipe, a terminal that hung up or a file
+// at its size limit no longer ends the process; and output to a pipe, a socket or a terminal is
+// set up not to wait for its reader.
 void prepareStandardStreams();
 
 enum class StandardStream { output, error };
 
-// Writes the bytes to the stream, returning how many it took: all of them, the first few (a
-// socket short of room), or none (a pipe or socket whose reader has fallen behind, a closed
-// pipe, a failed write). Before prepareStandardStreams, and always on Windows, it writes through
-// stdio (where tests capture it) and waits as stdio does. After it, on Linux, a pipe or a socket
-// never makes it wait; a terminal or a file takes everything, waiting if it must.
-std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count);
+// What a write did: how many bytes the stream took, and why it took no more: 0 when it had no
+// room just then (its reader is behind, or stopped), otherwise the errno of the failed write
+// (ENOSPC for a full disk, EFBIG at a file-size limit, EPIPE for a pipe with no reader).
+struct StreamWrite {
+    std::size_t taken;
+    int error;
+};
+
+// Writes the bytes to the stream. It takes all of them, the first few (a socket short of room),
+// or none. Before prepareStandardStreams, and always on Windows, it writes through stdio (where
+// tests capture it) and waits as stdio does. After it, on Linux, a pipe, a socket or a terminal
+// never makes it wait, and a file takes a write whole or not at all, so that it never ends on a
+// cut line.
+StreamWrite writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count);
+
+// Whether lines the stream has no room for are to be kept until it has: a terminal's, whose
+// reader may stop for a while (Ctrl-S, a stopped `script`) and must still get every line.
+bool keepsLinesUntilRoom(StandardStream stream);
+
+// Waits up to the time given for the stream to have room; for the last lines, at exit.
+bool waitForRoom(StandardStream stream, int milliseconds);
 
 #endif

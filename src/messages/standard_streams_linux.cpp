@@ -1,12 +1,14 @@
-// The standard streams on Linux: closed ones opened on the null device, SIGPIPE ignored, and
-// pipes and sockets written without ever waiting for their reader.
+// The standard streams on Linux: closed ones opened on the null device, the signals a stream can
+// raise ignored, and pipes, sockets and terminals written without ever waiting for their reader.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -16,15 +18,17 @@
 namespace {
 
 enum class Sink {
-    stdio,    // not prepared: through stdio
-    waiting,  // a terminal, a file, a device: plain writes, which may wait
-    ownPipe,  // a pipe, through a descriptor of our own that never waits
-    socket,   // a socket: sends that never wait
+    stdio,   // not prepared: through stdio
+    file,    // a regular file or a device: plain writes, a line whole or not at all
+    own,     // a pipe or a terminal, through a description of our own that never waits
+    polled,  // a pipe or a terminal that cannot be opened again: written only when it has room
+    socket,  // a socket: sends that never wait
 };
 
 struct Output {
     Sink sink = Sink::stdio;
     int descriptor = -1;
+    bool terminal = false;
 };
 
 Output outputs[2];
@@ -37,23 +41,21 @@ int descriptorOf(StandardStream stream) {
     return stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
-// Opening the pipe again through /proc gives a description of our own, on which O_NONBLOCK
-// changes nothing for the processes that share the one we were given (a shell, `2>&1`). The open
-// fails when the pipe has no reader left (ENXIO), and then plain writes fail at once too; without
-// /proc, plain writes may wait, as they always did.
+// Opening a pipe or a terminal again through /proc gives a description of our own, on which
+// O_NONBLOCK changes nothing for the processes that share the one we were given (a shell,
+// `2>&1`). The open fails for another user's pipe or terminal (EACCES: `runuser`, `sudo -u`) and
+// for a FIFO with no reader yet (ENXIO); the stream is then written only when poll says it has
+// room.
 Output outputFor(int descriptor) {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0) return {Sink::waiting, descriptor};
-    if (S_ISSOCK(status.st_mode)) return {Sink::socket, descriptor};
-    if (!S_ISFIFO(status.st_mode)) return {Sink::waiting, descriptor};
+    if (fstat(descriptor, &status) != 0) return {Sink::file, descriptor, false};
+    if (S_ISSOCK(status.st_mode)) return {Sink::socket, descriptor, false};
+    const bool terminal = isatty(descriptor) != 0;
+    if (!S_ISFIFO(status.st_mode) && !terminal) return {Sink::file, descriptor, false};
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (own < 0) return {Sink::waiting, descriptor};
-    return {Sink::ownPipe, own};
-}
-
-std::size_t taken(ssize_t written) {
-    return written > 0 ? static_cast<std::size_t>(written) : 0;
+    const int own = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) return {Sink::polled, descriptor, terminal};
+    return {Sink::own, own, terminal};
 }
 
 ssize_t writeRetrying(int descriptor, const char* bytes, std::size_t count) {
@@ -62,6 +64,46 @@ ssize_t writeRetrying(int descriptor, const char* bytes, std::size_t count) {
         written = write(descriptor, bytes, count);
     } while (written < 0 && errno == EINTR);
     return written;
+}
+
+// A write that took nothing because the stream had no room is no error.
+StreamWrite result(ssize_t written) {
+    if (written >= 0) return {static_cast<std::size_t>(written), 0};
+    return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
+}
+
+// Everything or nothing: a write that fails part-way (a full disk, a file-size limit) is taken
+// back from a regular file, so that the file never ends on a cut line.
+StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
+    struct stat status {};
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const bool appending = (fcntl(descriptor, F_GETFL) & O_APPEND) != 0;
+    const off_t start = appending ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t written = writeRetrying(descriptor, bytes + done, count - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        const int error = written < 0 ? errno : ENOSPC;
+        if (done > 0 && regular && start >= 0 && ftruncate(descriptor, start) == 0) {
+            if (!appending) lseek(descriptor, start, SEEK_SET);
+            return {0, error};
+        }
+        return {done, error};
+    }
+    return {done, 0};
+}
+
+bool hasRoom(int descriptor, int milliseconds) {
+    pollfd wanted{descriptor, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = poll(&wanted, 1, milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    // A pipe with no reader says so with POLLERR; the write then fails at once and tells why.
+    return ready > 0;
 }
 
 }  // namespace
@@ -76,42 +118,62 @@ void prepareStandardStreams() {
             close(null);
         }
     }
+    // A reader that closed its pipe, a terminal that went away and a file at its size limit each
+    // end the process by default; here they only fail the write.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
         std::fflush(stream == StandardStream::output ? stdout : stderr);
         outputOf(stream) = outputFor(descriptorOf(stream));
     }
 }
 
-std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
+StreamWrite writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
     const Output& output = outputOf(stream);
     switch (output.sink) {
         case Sink::stdio: {
             std::FILE* file = stream == StandardStream::output ? stdout : stderr;
             const std::size_t written = std::fwrite(bytes, 1, count, file);
             std::fflush(file);
-            return written;
+            return {written, written == count ? 0 : EIO};
         }
-        case Sink::waiting: {
-            std::size_t done = 0;
-            while (done < count) {
-                const ssize_t written =
-                    writeRetrying(output.descriptor, bytes + done, count - done);
-                if (written <= 0) break;
-                done += static_cast<std::size_t>(written);
-            }
-            return done;
-        }
-        case Sink::ownPipe:
+        case Sink::file:
+            return writeWhole(output.descriptor, bytes, count);
+        case Sink::own:
             // Up to PIPE_BUF bytes go into a pipe whole or not at all.
-            return taken(writeRetrying(output.descriptor, bytes, count));
+            return result(writeRetrying(output.descriptor, bytes, count));
+        case Sink::polled:
+            // With room for one more buffer, a write of up to PIPE_BUF bytes goes in whole and at
+            // once.
+            if (!hasRoom(output.descriptor, 0)) return {0, 0};
+            return result(
+                writeRetrying(output.descriptor, bytes, count < PIPE_BUF ? count : PIPE_BUF));
         case Sink::socket: {
             ssize_t sent = 0;
             do {
                 sent = send(output.descriptor, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
             } while (sent < 0 && errno == EINTR);
-            return taken(sent);
+            return result(sent);
         }
     }
-    return 0;
+    return {0, 0};
+}
+
+bool keepsLinesUntilRoom(StandardStream stream) {
+    return outputOf(stream).terminal;
+}
+
+bool waitForRoom(StandardStream stream, int milliseconds) {
+    const Output& output = outputOf(stream);
+    switch (output.sink) {
+        case Sink::stdio:
+        case Sink::file:
+            return true;
+        case Sink::own:
+        case Sink::polled:
+        case Sink::socket:
+            return hasRoom(output.descriptor, milliseconds);
+    }
+    return true;
 }

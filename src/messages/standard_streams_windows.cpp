@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "messages/standard_streams.h"
@@ -35,9 +36,18 @@ void prepareStandardStreams() {
 
 // Through stdio in text mode, so that lines end with CR LF; flushed at once, since Windows' C
 // runtime has no line buffering.
-std::size_t writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
+StreamWrite writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count) {
     std::FILE* file = stream == StandardStream::output ? stdout : stderr;
     const std::size_t written = std::fwrite(bytes, 1, count, file);
     std::fflush(file);
-    return written;
+    return {written, written == count ? 0 : EIO};
+}
+
+// stdio waits for room itself.
+bool keepsLinesUntilRoom(StandardStream /*stream*/) {
+    return false;
+}
+
+bool waitForRoom(StandardStream /*stream*/, int /*milliseconds*/) {
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "messages/messages.h"
 #include "render/texture_cache.h"
 #include "scene_facts/scene_facts.h"
 #include "scene_state/scene_state.h"
@@ -158,6 +159,7 @@ void advanceAnimation() {
 }
 
 void displayFrame() {
+    writePendingLines();
     drawFrame();
     advanceAnimation();
     glutSwapBuffers();

@@ -26,7 +26,8 @@ void drawFrameWith(TextureLoader load);
 // Adds one frame's worth of rotation to the angles, each kept within one turn (-360..360).
 void advanceAnimation();
 
-// The GLUT display callback: draws a frame, advances the angles, swaps and asks for the next one.
+// The GLUT display callback: writes what the streams now take of the lines kept for them, draws a
+// frame, advances the angles, swaps and asks for the next one.
 void displayFrame();
 
 #endif

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,12 +64,65 @@ void deleteTexture(ImageTexture& image) {
 
 // Builds the bound texture's mipmap chain from the pixels. When GL or GLU cannot (out of memory,
 // most likely), says so in the reader's form and returns false.
+// GLU's rule for the power of two it scales a side to: the nearer one, 3 going to 4, 5 to 4 and 6
+// to 8.
+int nearestPowerOfTwo(int side) {
+    int power = 1;
+    for (auto rest = static_cast<unsigned>(side); rest > 1; rest >>= 1U) {
+        if (rest == 3) return power * 4;
+        power *= 2;
+    }
+    return power;
+}
+
+// The size gluBuild2DMipmaps scales an image to: each side's nearest power of two, both halved
+// until level 1 and the levels below it fit, as GL's proxy texture tells.
+void sizeGluScalesTo(int width, int height, int* scaledWidth, int* scaledHeight) {
+    int w = nearestPowerOfTwo(width);
+    int h = nearestPowerOfTwo(height);
+    for (;;) {
+        const int levelOneWidth = w > 1 ? w / 2 : w;
+        const int levelOneHeight = h > 1 ? h / 2 : h;
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 1, 3, levelOneWidth, levelOneHeight, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+        GLint fits = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &fits);
+        if (fits != 0 || (w == 1 && h == 1)) break;
+        w = levelOneWidth;
+        h = levelOneHeight;
+    }
+    *scaledWidth = w;
+    *scaledHeight = h;
+}
+
+// gluBuild2DMipmaps (GLU 9.0) gets level 0 wrong when it scales an image's width but not its
+// height: the last row comes out black, which is all of an image 1 or 2 pixels high (3 x 1,
+// 1000 x 2, 16385 x 1) and a row of any other. Such an image is scaled here first, by GLU's
+// gluScaleImage, to the size gluBuild2DMipmaps would have chosen; every other image goes to it
+// as it is. GLU_OUT_OF_MEMORY when the scaled copy cannot be had.
+GLint buildWithGlu(int width, int height, const unsigned char* pixels) {
+    int scaledWidth = 0;
+    int scaledHeight = 0;
+    sizeGluScalesTo(width, height, &scaledWidth, &scaledHeight);
+    if (scaledWidth == width || scaledHeight != height) {
+        return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    }
+    std::unique_ptr<unsigned char[]> scaled(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(scaledWidth) *
+                                         static_cast<std::size_t>(height) * 3]);
+    if (!scaled) return GLU_OUT_OF_MEMORY;
+    const GLint error = gluScaleImage(GL_RGB, width, height, GL_UNSIGNED_BYTE, pixels, scaledWidth,
+                                      height, GL_UNSIGNED_BYTE, scaled.get());
+    if (error != 0) return error;
+    return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, scaledWidth, height, GL_RGB, GL_UNSIGNED_BYTE,
+                             scaled.get());
+}
+
 bool buildMipmaps(const char* path, int width, int height, const unsigned char* pixels) {
     // Errors of earlier calls are not this build's.
     for (int stale = 0; stale < 8 && glGetError() != GL_NO_ERROR; ++stale) {
     }
-    const GLint gluError =
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    const GLint gluError = buildWithGlu(width, height, pixels);
     const GLenum glError = glGetError();
     if (gluError == 0 && glError == GL_NO_ERROR) return true;
     const GLenum error = gluError != 0 ? static_cast<GLenum>(gluError) : glError;

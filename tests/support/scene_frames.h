@@ -58,20 +58,29 @@ inline ::testing::AssertionResult nearPixel(const Frame& frame, int x, int y, Rg
     return nearColour(frame.at(x, y), expected) << " at pixel (" << x << ", " << y << ")";
 }
 
-// Writes a size × size image, the pixel at column c of file row r (texture t = 0 is row 0) being
-// colourAt(c, r).
-inline void writeImage(const char* path, int size, const std::function<Rgb(int, int)>& colourAt) {
-    std::string bytes = ppmHeader(size, size);
-    for (int row = 0; row < size; ++row) {
-        for (int column = 0; column < size; ++column) {
+// Writes a width × height image, the pixel at column c of file row r (texture t = 0 is row 0)
+// being colourAt(c, r).
+inline void writeImage(const char* path, int width, int height,
+                       const std::function<Rgb(int, int)>& colourAt) {
+    std::string bytes = ppmHeader(width, height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
             for (double channel : colourAt(column, row)) bytes += static_cast<char>(channel);
         }
     }
     ASSERT_TRUE(writeFile(path, bytes)) << path;
 }
 
+inline void writeImage(const char* path, int size, const std::function<Rgb(int, int)>& colourAt) {
+    writeImage(path, size, size, colourAt);
+}
+
 inline void writeSolidImage(const char* path, Rgb colour, int size = 8) {
     writeImage(path, size, [colour](int, int) { return colour; });
+}
+
+inline void writeSolidImage(const char* path, Rgb colour, int width, int height) {
+    writeImage(path, width, height, [colour](int, int) { return colour; });
 }
 
 // An image in four colours by texture quadrant, to see which way round a layer shows it.
