@@ -54,5 +54,23 @@ check "started in the unpacked folder, it opens its window" find_window 30
 check "the globe wears the earth image from the folder" eventually globe_is_textured
 no_message_about_images() { ! grep -q 'ppm' "$work/err"; }
 check "no message about its images" no_message_about_images
+stop
+
+# Started from another folder, it shows the images beside it, wherever that is: in a folder named
+# outside the ANSI code page, and in one whose path is longer than 260 characters.
+elsewhere=$work/elsewhere
+mkdir "$elsewhere"
+long=$work
+while [ "${#long}" -lt 280 ]; do long=$long/a-folder-to-make-the-path-long; done
+for place in "$work/星空 folder" "$long/geocentric"; do
+    mkdir -p "$place"
+    cp "$folder"/* "$place"
+    (cd "$elsewhere" && exec "$here/../scripts/wine.sh" "$place/geocentric.exe" >"$work/out" 2>"$work/err") &
+    pid=$!
+    check "started from another folder, the program in ${place: -24} opens its window" find_window 30
+    check "and shows the images beside it" eventually globe_is_textured
+    check "saying, in UTF-8, where they are" grep -qF "$(basename "$place")" "$work/err"
+    stop
+done
 
 finish_checks

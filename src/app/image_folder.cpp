@@ -26,10 +26,10 @@ bool anyImageHere() {
 // The starting folder as the system names it: one deleted before the start cannot be named, and
 // then Linux still tells where it was ("/home/me/old (deleted)").
 std::string startingFolderName(const std::filesystem::path& here) {
-    if (!here.empty()) return here.string();
+    if (!here.empty()) return here.u8string();
     std::error_code error;
     const std::filesystem::path gone = std::filesystem::read_symlink("/proc/self/cwd", error);
-    return error ? std::string("the starting folder") : gone.string();
+    return error ? std::string("the starting folder") : gone.u8string();
 }
 
 }  // namespace
@@ -39,14 +39,14 @@ void useInstalledImagesWhenNoneHere() {
     // A folder that cannot be named (deleted before the start) holds no images either.
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (!here.empty() && anyImageHere()) return;
-    const std::string program = programFolder();
+    const std::filesystem::path program = programFolder();
     if (program.empty()) return;
-    const std::filesystem::path installed = std::filesystem::canonical(
-        std::filesystem::path(program) / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
+    const std::filesystem::path installed =
+        std::filesystem::canonical(program / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
     if (error) return;  // not installed
     const std::string starting = startingFolderName(here);
     std::filesystem::current_path(installed, error);
     if (error) return;
     writeLine(StandardStream::error, "geocentric: no images in %s, showing the ones in %s\n",
-              starting.c_str(), installed.string().c_str());
+              starting.c_str(), installed.u8string().c_str());
 }

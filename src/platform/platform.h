@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <filesystem>
 
 // What the system tells of a file, enough to see that it changed: a rewrite in place, a save by
 // rename, a restored modification time or a truncation each change one of these.
@@ -51,6 +51,6 @@ std::int64_t openFileSize(std::FILE* file);
 std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count);
 
 // The folder that holds the running program's file, or empty when the system cannot tell.
-std::string programFolder();
+std::filesystem::path programFolder();
 
 #endif

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -104,11 +106,20 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
     return done;
 }
 
-std::string programFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) return {};
-    const std::string program(path, length);
-    const std::size_t separator = program.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : program.substr(0, separator);
+// In UTF-16, so that a folder named outside the ANSI code page ("C:\\星空") keeps its name, and
+// with room for a long path (the manifest declares the program long-path aware).
+std::filesystem::path programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) return {};  // longer than any Windows path
+        path.resize(path.size() * 2);
+    }
+    return std::filesystem::path(path).parent_path();
 }
