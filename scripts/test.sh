@@ -21,7 +21,7 @@ pass() { echo "== $1 (at $SECONDS s)"; }
 pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
-    icoutils liblnk-utils weston xwayland x11-apps \
+    icoutils liblnk-utils weston xwayland x11-apps iproute2 \
     "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
 pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"

@@ -355,15 +355,15 @@ part_identity() {
 }
 
 # ---- Streams that others hold or stop --------------------------------------------------------
-# Every line in FILE is the missing space image's or a drop notice for CAUSE, and the file ends
-# with a line's end.
+# Every line in FILE is a missing image's or a drop notice for CAUSE, and the file ends with a
+# line's end.
 whole_lines_only() {
     local file=$1 cause=$2
     [ ! -s "$file" ] || [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] ||
         { echo "ends on a cut line: $(tail -c 60 "$file" | cat -A)"; return 1; }
-    ! grep -vxF "$space: No such file or directory" "$file" |
-        grep -vE "^geocentric: [0-9]+ lines? dropped: $cause\$" | grep -vF "Pressing 113 doesn't do anything." |
-        grep -m 3 .
+    ! grep -vxF -e "$earth: No such file or directory" -e "$space: No such file or directory" \
+        -e "$stars: No such file or directory" "$file" |
+        grep -vE "^geocentric: [0-9]+ lines? dropped: $cause\$" | grep -m 3 .
 }
 # Frames keep coming for SECONDS, looked at each second.
 frames_keep_coming_for() {
@@ -373,6 +373,16 @@ frames_keep_coming_for() {
         sleep 1
     done
 }
+# The program's end of the TCP connection to PORT holds the same unsent bytes for a second: full.
+send_queue() { ss -tnH state established "( dport = :$1 )" | awk '{ print $2 }'; }
+send_queue_full() {
+    local before
+    before=$(send_queue "$1")
+    sleep 1
+    [ -n "$before" ] && [ "$before" -gt 0 ] && [ "$(send_queue "$1")" = "$before" ]
+}
+size_above() { (($(stat -c %s "$1") > $2)); }
+no_room_on() { [ "$(df -B1 --output=avail "$1" | tail -n 1)" -lt 64 ]; }
 needs_root() { [ "$(id -u)" -eq 0 ] || { echo "not run: $1 needs root"; return 1; }; }
 
 # Another user's pipe, as runuser, sudo -u and containers run with --user give: the program cannot
@@ -380,7 +390,7 @@ needs_root() { [ "$(id -u)" -eq 0 ] || { echo "not run: $1 needs root"; return 1
 other_users_pipe() {
     needs_root "another user's pipe" || return 0
     local theirs held
-    theirs=$(folder_with theirs "$earth" "$stars")
+    theirs=$(folder_with theirs)
     chmod 0755 "$work"
     chmod 0777 "$theirs"
     head -c 8 /dev/zero >"$theirs/frames"
@@ -402,12 +412,14 @@ other_users_pipe() {
 # never reads.
 late_fifo_reader() {
     local late held reader
-    late=$(folder_with late "$earth" "$stars")
+    late=$(folder_with late)
     mkfifo "$late/pipe"
     (exec 3<"$late/pipe") &  # lets the shell's open go through, and leaves at once
     check "window appears with standard error into a FIFO whose reader went" start "$late" '>out 2>pipe'
     exec {held}<"$late/pipe"
-    check "frames keep coming for 12 s while the late reader reads nothing" frames_keep_coming_for 12
+    # One page, so that it fills within seconds even on the slowest driver.
+    perl -e 'open(my $pipe, "<&=", 3) or die; fcntl($pipe, 1031, 4096) or die' 3<&"$held"
+    check "frames keep coming for 10 s while the late reader reads nothing" frames_keep_coming_for 10
     cat <&"$held" >"$late/err" &
     reader=$!
     check "frames keep coming once it reads" more_frames 20
@@ -422,7 +434,7 @@ late_fifo_reader() {
 # finished and the lines dropped since the last that got through are counted, at exit.
 tcp_at_exit() {
     local tcp listener port shown delivered dropped
-    tcp=$(folder_with tcp "$earth" "$stars")
+    tcp=$(folder_with tcp)
     perl -MIO::Socket::INET -MSocket -e '
         my ($port_file, $go, $out) = @ARGV;
         my $listener = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1", LocalPort => 0,
@@ -447,7 +459,8 @@ open(STDERR, ">&", $socket) or die; exec @ARGV or die;
 PERL
     check "window appears with standard error on a TCP connection" \
         start "$tcp" '>out' "perl $tcp/connect.pl $port"
-    check "frames keep coming while the reader reads nothing" frames_keep_coming_for 3
+    check "the connection fills while the reader reads nothing" within 60 send_queue_full "$port"
+    check "frames keep coming" frames_keep_coming_for 2
     kill -STOP "$pid"
     shown=$(frames)
     touch "$tcp/go"
@@ -458,10 +471,11 @@ PERL
     check "the reader got only whole lines" whole_lines_only "$tcp/err" 'the reader fell behind'
     check "the last line counts the lines dropped after the last that got through" \
         grep -qE '^geocentric: [0-9]+ lines? dropped: the reader fell behind$' <(tail -n 1 "$tcp/err")
-    delivered=$(grep -cxF "$space: No such file or directory" "$tcp/err")
+    delivered=$(grep -c ': No such file or directory$' "$tcp/err")
     dropped=$(drop_count "$tcp/err")
     echo "$shown frames or more: $delivered lines delivered, $dropped told dropped"
-    check "delivered and dropped lines make four a frame" test $((delivered + dropped)) -ge $((4 * shown))
+    check "delivered and dropped lines make twelve a frame, four for each image" \
+        test $((delivered + dropped)) -ge $((12 * shown))
 }
 # script_with FOLDER: the program on a terminal that script(1) reads into FOLDER/typescript;
 # sets pid and script_pid.
@@ -488,6 +502,8 @@ terminal_hangs_up() {
     "$close_window" "$window"
     check "it ends when its window is closed" eventually program_ended
     pid=
+    eventually window_gone
+    window=
 }
 
 # A terminal that stops reading for a while gets every line once it reads again.
@@ -511,16 +527,15 @@ terminal_stops() {
 # A file-size limit on standard error's file: the file stops growing on a whole line.
 file_size_limit() {
     local limited
-    limited=$(folder_with limited "$earth" "$stars")
+    limited=$(folder_with limited)
     check "window appears with a 16 KiB file-size limit" \
         start "$limited" '>out 2>err' 'prlimit --fsize=16384 --'
-    check "the file grows to the limit" eventually size_above "$limited/err" $((15 * 1024))
+    check "the file grows to the limit" within 60 size_above "$limited/err" $((15 * 1024))
     check "frames keep coming for 3 s past the limit" frames_keep_coming_for 3
     echo "standard error's file: $(stat -c %s "$limited/err") bytes"
     check "the file holds whole lines only" whole_lines_only "$limited/err" '.*'
     check "it closes with status 0" closes_cleanly
 }
-size_above() { (($(stat -c %s "$1") > $2)); }
 
 # A full disk, which frees again: the lines that could not be written are counted, with the reason.
 full_disk() {
@@ -530,9 +545,10 @@ full_disk() {
     mkdir "$disk"
     mount -t tmpfs -o size=256k geocentric-test "$disk" || { echo "cannot mount a tmpfs"; return 1; }
     free=$(df -B1 --output=avail "$disk" | tail -n 1)
-    head -c $((free - 16 * 1024)) /dev/zero >"$disk/filler"
-    full=$(folder_with full "$earth" "$stars")
+    head -c $((free - 4 * 1024)) /dev/zero >"$disk/filler"
+    full=$(folder_with full)
     check "window appears with standard error on a nearly full disk" start "$full" ">out 2>$disk/err"
+    check "the disk fills" within 60 no_room_on "$disk"
     check "frames keep coming for 3 s on a full disk" frames_keep_coming_for 3
     rm "$disk/filler"
     check "frames keep coming once there is room" more_frames 20

@@ -58,6 +58,30 @@ only_its_window() {
     [ -z "$others" ] || { echo "also shown: $others"; return 1; }
 }
 check "no console window opens beside it" only_its_window
+
+# Over the running program, an install or an uninstall fails and changes nothing: Windows keeps a
+# running program's file from being replaced or removed.
+status_is() {  # STATUS COMMAND...
+    local expected=$1 status
+    shift
+    "$@"
+    status=$?
+    ((status == expected)) || { echo "exit status $status"; return 1; }
+}
+exe_time() { stat -c %Y "$installed/geocentric.exe"; }
+before=$(exe_time)
+# Not settled here: the program runs on in the prefix, and wine waits for these two by itself.
+check "setup.exe /S over the running program fails with status 2" status_is 2 "$wine" "$setup" /S
+check "and leaves the installed program's file alone" test "$(exe_time)" = "$before"
+# An NSIS uninstaller hands its work to a copy of itself (Au_.exe) and returns 0 at once, so what
+# it did shows in what it left; the program's still running, so the prefix does not settle.
+uninstaller_copy_done() { ! pgrep -f 'Au_\.exe' >/dev/null; }
+check "Uninstall.exe /S with the program running starts" "$wine" "$installed/Uninstall.exe" /S
+sleep 1
+check "and gives up" within 30 uninstaller_copy_done
+check "and removes nothing: the program, the shortcut and the uninstall key are there" \
+    bash -c "test -e '$installed/geocentric.exe' -a -e '$shortcut' && '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
+check "the program still runs" timeout 5 xwininfo -id "$window"
 /usr/lib/wine/wineserver64 -k
 wait "$pid" 2>/dev/null
 pid=

@@ -65,12 +65,16 @@ find_window() {
     done
 }
 
-# Ends the program started last, at once.
+# Ends the program started last, at once, and waits for its window to go, so that the next
+# find_window cannot find that one.
 stop() {
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
+    [ -z "$window" ] || eventually window_gone
+    window=
 }
+window_gone() { ! timeout 5 xwininfo -id "$window" >/dev/null 2>&1; }
 
 # Closes the window as a window manager's close button does and waits up to 10 seconds for the
 # program to end; succeeds if it exited with status 0.
@@ -80,9 +84,22 @@ closes_cleanly() {
     wait "$pid"
     local status=$?
     pid=
+    eventually window_gone
+    window=
     ((status == 0)) || { echo "exit status $status"; return 1; }
 }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# within SECONDS COMMAND...: retries the command until it succeeds, for up to SECONDS; for what
+# takes long on the slowest driver or under Wine.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
 
 # A window that is found may not be viewable yet, and then refuses the focus: retry this.
 takes_focus() { timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; }
