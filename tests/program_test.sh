@@ -407,7 +407,8 @@ other_users_pipe() {
     # Under load the virtual X server now and then refuses a new client before its set-up (see
     # support/display_retry.cpp), and GLUT gives up at once: such a start is tried again, once.
     launch_as_nobody() {
-        (cd "$theirs" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$theirs/frames &&
+        (cd "$theirs" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$theirs/frames \
+            ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 &&
             exec setpriv --reuid=65534 --regid=65534 --clear-groups "$program" >/dev/null 2>pipe) &
         pid=$!
         folder=$theirs

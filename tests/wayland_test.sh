@@ -2,12 +2,15 @@
 # The real program in a Wayland session, as on today's GNOME and KDE desktops: a headless weston
 # compositor with XWayland, which the program reaches as an X display. Checks the window's own
 # picture, the compositor's screenshot of it, the window's class, keys and closing.
-# Usage: wayland_test.sh PROGRAM BUILD_FOLDER CLOSE_WINDOW
-# The build folder holds the default images and the scene's facts (scene_facts.sh).
+# Usage: wayland_test.sh PROGRAM BUILD_FOLDER CLOSE_WINDOW FRAME_COUNTER_LIBRARY
+# The build folder holds the default images and the scene's facts (scene_facts.sh). The frame
+# counter is preloaded for what it keeps: the GL driver loaded to the end, so that LeakSanitizer
+# can name the driver's memory in the sanitizer build.
 set -uo pipefail
 program=$1
 images=$2
 close_window=$3
+frame_counter=$4
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$images/scene_facts.sh"
 source "$(dirname "$0")/support/checks.sh"
@@ -47,7 +50,9 @@ mkdir "$folder"
 for image in "$GEOCENTRIC_EARTH_IMAGE" "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE"; do
     cp "$images/$image" "$folder"
 done
-(cd "$folder" && exec "$program" >out 2>err) &
+(cd "$folder" && export LD_PRELOAD=$frame_counter \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 &&
+    exec "$program" >out 2>err) &
 pid=$!
 check "the window appears through XWayland" find_window
 
