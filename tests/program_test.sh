@@ -259,26 +259,36 @@ unread_pipe() {
     check "it closes with status 0 after the unread pipe" closes_cleanly
 }
 
+# script_with FOLDER: the program on a terminal that script(1) reads into FOLDER/typescript;
+# sets pid and script_pid.
+script_with() {
+    local command
+    head -c 8 /dev/zero >"$1/frames"
+    printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
+        "$1" "$frame_counter" "$1/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
+    folder=$1
+    script -qfec "$command" "$1/typescript" >/dev/null </dev/null &
+    script_pid=$!
+    find_window && pid=$(cat "$1/pid")
+}
+
+# Ends the program and then script(1), which outlives its command, waiting on the terminal.
+stop_script() {
+    stop
+    kill -9 "$script_pid" 2>/dev/null
+    wait "$script_pid" 2>/dev/null
+}
+
 # A terminal waits for nothing long and must lose nothing: through a pty that script(1) reads.
 to_a_terminal() {
-    local tty command
+    local tty
     tty=$(folder_with tty "$space" "$stars")
-    head -c 8 /dev/zero >"$tty/frames"
-    printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
-        "$tty" "$frame_counter" "$tty/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
-    folder=$tty
-    script -qfec "$command" "$tty/typescript" >/dev/null </dev/null &
-    local script_pid=$!
-    check "window appears with its output on a terminal" find_window
-    pid=$(cat "$tty/pid")
+    check "window appears with its output on a terminal" script_with "$tty"
     check "frames keep coming on a terminal" more_frames 20
     tr -d '\r' <"$tty/typescript" | sed -n "/^$earth/p" >"$tty/err"
     check "four lines a frame on a terminal, none dropped" four_lines_a_frame "$tty/err"
     check "no drop notice on a terminal" test "$(drop_count "$tty/typescript")" -eq 0
-    stop
-    # script(1) outlives its command, waiting on the terminal.
-    kill -9 "$script_pid" 2>/dev/null
-    wait "$script_pid" 2>/dev/null
+    stop_script
 }
 
 # A texture that does not fit in what is left of the address space: the message, the fallback,
@@ -399,6 +409,7 @@ other_users_pipe() {
     theirs=$(folder_with theirs)
     chmod 0755 "$work"
     chmod 0777 "$theirs"
+    # The frame counter is nobody's to write too; start's rewrite keeps the file's mode.
     head -c 8 /dev/zero >"$theirs/frames"
     chmod 0666 "$theirs/frames"
     mkfifo -m 0600 "$theirs/pipe"
@@ -406,24 +417,16 @@ other_users_pipe() {
     perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die' "$theirs/pipe"
     # Under load the virtual X server now and then refuses a new client before its set-up (see
     # support/display_retry.cpp), and GLUT gives up at once: such a start is tried again, once.
-    launch_as_nobody() {
-        (cd "$theirs" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$theirs/frames \
-            ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 &&
-            exec setpriv --reuid=65534 --regid=65534 --clear-groups "$program" >/dev/null 2>pipe) &
-        pid=$!
-        folder=$theirs
-    }
     start_as_nobody() {
-        launch_as_nobody
-        find_window && return 0
+        start "$theirs" '>/dev/null 2>pipe' 'setpriv --reuid=65534 --regid=65534 --clear-groups' &&
+            return 0
         local said
         said=$(what_the_pipe_holds "$held")
         echo "$said"
         [[ "$said" == *"failed to open display"* ]] && ! kill -0 "$pid" 2>/dev/null || return 1
         wait "$pid" 2>/dev/null
         echo "the X server refused it; once more"
-        launch_as_nobody
-        find_window
+        start "$theirs" '>/dev/null 2>pipe' 'setpriv --reuid=65534 --regid=65534 --clear-groups'
     }
     check "window appears, run as nobody with root's pipe for standard error" start_as_nobody
     check "frames keep coming for 10 s while nobody reads root's pipe" frames_keep_coming_for 10
@@ -484,35 +487,25 @@ PERL
         start "$tcp" '>out' "perl $tcp/connect.pl $port"
     check "the connection fills while the reader reads nothing" within 60 send_queue_full "$port"
     check "frames keep coming" frames_keep_coming_for 2
+    # Closed while stopped and full, it ends with at most the frame it was drawing; its reader
+    # reads from then on.
     kill -STOP "$pid"
     shown=$(frames)
+    "$close_window" "$window"
     touch "$tcp/go"
+    eventually test -e "$tcp/err"
     kill -CONT "$pid"
-    check "it closes with status 0" closes_cleanly
+    check "it closes with status 0" exits_cleanly
     [ -z "$pid" ] || stop  # the listener reads until the program has gone
     wait "$listener"
     check "the reader got only whole lines" whole_lines_only "$tcp/err" 'the reader fell behind'
-    check "the last line counts the lines dropped after the last that got through" \
-        grep -qE '^geocentric: [0-9]+ lines? dropped: the reader fell behind$' <(tail -n 1 "$tcp/err")
     delivered=$(grep -c ': No such file or directory$' "$tcp/err")
     dropped=$(drop_count "$tcp/err")
     echo "$shown frames or more: $delivered lines delivered, $dropped told dropped"
-    check "delivered and dropped lines make twelve a frame, four for each image" \
+    # The lines dropped after the last that got through are counted only at exit.
+    check "every line is delivered or counted: twelve a frame, four for each image" \
         test $((delivered + dropped)) -ge $((12 * shown))
 }
-# script_with FOLDER: the program on a terminal that script(1) reads into FOLDER/typescript;
-# sets pid and script_pid.
-script_with() {
-    local command
-    head -c 8 /dev/zero >"$1/frames"
-    printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
-        "$1" "$frame_counter" "$1/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
-    folder=$1
-    script -qfec "$command" "$1/typescript" >/dev/null </dev/null &
-    script_pid=$!
-    find_window && pid=$(cat "$1/pid")
-}
-
 # The terminal goes away: the program, its session's leader, gets SIGHUP, and keeps running.
 terminal_hangs_up() {
     local hangup
@@ -542,9 +535,7 @@ terminal_stops() {
     tr -d '\r' <"$stopped/typescript" | sed -n "/^$space/p" >"$stopped/err"
     check "four lines a frame on the terminal, none lost" four_lines_a_frame "$stopped/err"
     check "no drop notice" test "$(grep -c 'dropped' "$stopped/typescript")" -eq 0
-    stop
-    kill -9 "$script_pid" 2>/dev/null
-    wait "$script_pid" 2>/dev/null
+    stop_script
 }
 
 # A file-size limit on standard error's file: the file stops growing on a whole line.

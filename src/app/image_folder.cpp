@@ -23,13 +23,11 @@ bool anyImageHere() {
     return false;
 }
 
-// The starting folder as the system names it: one deleted before the start cannot be named, and
-// then Linux still tells where it was ("/home/me/old (deleted)").
+// The starting folder by its name or, deleted before the start, as the system still tells of it.
 std::string startingFolderName(const std::filesystem::path& here) {
     if (!here.empty()) return here.u8string();
-    std::error_code error;
-    const std::filesystem::path gone = std::filesystem::read_symlink("/proc/self/cwd", error);
-    return error ? std::string("the starting folder") : gone.u8string();
+    const std::string gone = goneWorkingFolder();
+    return gone.empty() ? std::string("the starting folder") : gone;
 }
 
 }  // namespace

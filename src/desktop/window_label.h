@@ -1,7 +1,7 @@
 // What the desktop is told of the scene's window, behind the seam between the systems.
 
-#ifndef GEOCENTRIC_WINDOW_PLATFORM_H
-#define GEOCENTRIC_WINDOW_PLATFORM_H
+#ifndef GEOCENTRIC_WINDOW_LABEL_H
+#define GEOCENTRIC_WINDOW_LABEL_H
 
 // Labels the next window GLUT maps for taskbars and docks, before it is mapped, so that a window
 // manager finds the labels at the map request; call it just before glutCreateWindow, which maps

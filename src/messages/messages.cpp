@@ -55,11 +55,6 @@ std::string dropNotice(const StreamRecord& record) {
            (record.dropped == 1 ? " line" : " lines") + " dropped: " + cause + "\n";
 }
 
-void drop(StreamRecord& record, int cause) {
-    ++record.dropped;
-    record.dropCause = cause;
-}
-
 // Writes what the stream takes of what is pending. Returns true when nothing is left; otherwise
 // sets why the stream took no more.
 bool writePending(StandardStream stream, StreamRecord& record, int* cause) {
@@ -71,14 +66,33 @@ bool writePending(StandardStream stream, StreamRecord& record, int* cause) {
     return record.pending.empty();
 }
 
-// Keeps the line, after the notice of any dropped before it, for a stream that keeps lines until
-// it has room. False when that would pass the bound.
-bool keepPending(StreamRecord& record, const std::string& line) {
-    const std::string bytes = dropNotice(record) + line;
-    if (record.pending.size() + bytes.size() > MAX_PENDING_BYTES) return false;
-    record.pending += bytes;
-    record.dropped = 0;
-    return true;
+// A line the stream had no room for: a stream that keeps lines until it has room keeps it, after
+// the notice of any dropped before it, up to the bound; otherwise, or for a failed write, it is
+// dropped and counted.
+void keepOrDrop(StandardStream stream, StreamRecord& record, const std::string& line, int cause) {
+    if (cause == 0 && keepsLinesUntilRoom(stream)) {
+        const std::string bytes = dropNotice(record) + line;
+        if (record.pending.size() + bytes.size() <= MAX_PENDING_BYTES) {
+            record.pending += bytes;
+            record.dropped = 0;
+            return;
+        }
+    }
+    ++record.dropped;
+    record.dropCause = cause;
+}
+
+// Writes what is pending, waiting up to the time given for room while none is left to fail.
+void writePendingWithin(StandardStream stream, StreamRecord& record, int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    int cause = 0;
+    while (!writePending(stream, record, &cause) && cause == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        waitForRoom(stream, static_cast<int>(left.count()));
+    }
 }
 
 }  // namespace
@@ -90,11 +104,10 @@ void writeLine(StandardStream stream, const char* format, ...) {
     va_end(arguments);
 
     StreamRecord& record = recordOf(stream);
-    const bool keeps = keepsLinesUntilRoom(stream);
     int cause = 0;
     // What is pending goes first, so that no line is cut or overtaken.
     if (!writePending(stream, record, &cause)) {
-        if (!(keeps && cause == 0 && keepPending(record, line))) drop(record, cause);
+        keepOrDrop(stream, record, line, cause);
         return;
     }
     // The notice and the line go in one write, so that they arrive together or not at all.
@@ -105,7 +118,7 @@ void writeLine(StandardStream stream, const char* format, ...) {
         record.pending = bytes.substr(written.taken);
         return;
     }
-    if (!(keeps && written.error == 0 && keepPending(record, line))) drop(record, written.error);
+    keepOrDrop(stream, record, line, written.error);
 }
 
 void writePendingLines() {
@@ -118,24 +131,10 @@ void writePendingLines() {
 void finishLines() {
     for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
         StreamRecord& record = recordOf(stream);
-        int cause = 0;
-        auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MILLISECONDS);
-        const auto waitLeft = [&deadline] {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            return static_cast<int>(left.count() > 0 ? left.count() : 0);
-        };
-        while (!writePending(stream, record, &cause) && cause == 0 && waitLeft() > 0) {
-            waitForRoom(stream, waitLeft());
-        }
+        writePendingWithin(stream, record, EXIT_WAIT_MILLISECONDS);
         if (!record.pending.empty() || record.dropped == 0) continue;
         record.pending = dropNotice(record);
         record.dropped = 0;
-        deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MILLISECONDS);
-        while (!writePending(stream, record, &cause) && cause == 0 && waitLeft() > 0) {
-            waitForRoom(stream, waitLeft());
-        }
+        writePendingWithin(stream, record, EXIT_WAIT_MILLISECONDS);
     }
 }

@@ -72,13 +72,22 @@ StreamWrite result(ssize_t written) {
     return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
 }
 
-// Everything or nothing: a write that fails part-way (a full disk, a file-size limit) is taken
-// back from a regular file, so that the file never ends on a cut line.
-StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
+// Cuts the last `count` bytes written from a regular file, leaving it as it stood before them.
+bool takeBack(int descriptor, std::size_t count) {
     struct stat status {};
-    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     const bool appending = (fcntl(descriptor, F_GETFL) & O_APPEND) != 0;
-    const off_t start = appending ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
+    const off_t end = appending ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
+    const off_t start = end - static_cast<off_t>(count);
+    if (end < 0 || start < 0 || ftruncate(descriptor, start) != 0) return false;
+    if (!appending) lseek(descriptor, start, SEEK_SET);
+    return true;
+}
+
+// Everything or nothing: a write that fails part-way (a full disk, a file-size limit) is taken
+// back from a regular file, so that the file never ends on a cut line. Only a failed write costs
+// more than the write itself.
+StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t written = writeRetrying(descriptor, bytes + done, count - done);
@@ -87,10 +96,7 @@ StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
             continue;
         }
         const int error = written < 0 ? errno : ENOSPC;
-        if (done > 0 && regular && start >= 0 && ftruncate(descriptor, start) == 0) {
-            if (!appending) lseek(descriptor, start, SEEK_SET);
-            return {0, error};
-        }
+        if (done > 0 && takeBack(descriptor, done)) return {0, error};
         return {done, error};
     }
     return {done, 0};

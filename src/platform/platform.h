@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 // What the system tells of a file, enough to see that it changed: a rewrite in place, a save by
 // rename, a restored modification time or a truncation each change one of these.
@@ -52,5 +53,10 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
 
 // The folder that holds the running program's file, or empty when the system cannot tell.
 std::filesystem::path programFolder();
+
+// What the system still says of a working folder deleted since it was entered, which has no
+// name of its own any more: Linux its old path ("/home/me/old (deleted)"). Empty when it cannot
+// tell, and always on Windows, which keeps a folder in use from being deleted.
+std::string goneWorkingFolder();
 
 #endif

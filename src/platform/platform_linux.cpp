@@ -91,6 +91,12 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
     return done;
 }
 
+std::string goneWorkingFolder() {
+    std::error_code error;
+    const std::filesystem::path gone = std::filesystem::read_symlink("/proc/self/cwd", error);
+    return error ? std::string() : gone.u8string();
+}
+
 std::filesystem::path programFolder() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

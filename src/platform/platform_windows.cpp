@@ -106,6 +106,10 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
     return done;
 }
 
+std::string goneWorkingFolder() {
+    return {};
+}
+
 // In UTF-16, so that a folder named outside the ANSI code page ("C:\\星空") keeps its name, and
 // with room for a long path (the manifest declares the program long-path aware).
 std::filesystem::path programFolder() {

@@ -80,6 +80,10 @@ window_gone() { ! timeout 5 xwininfo -id "$window" >/dev/null 2>&1; }
 # program to end; succeeds if it exited with status 0.
 closes_cleanly() {
     "$close_window" "$window" || return 1
+    exits_cleanly
+}
+# Waits up to 10 seconds for the program to end; succeeds if it exited with status 0.
+exits_cleanly() {
     eventually program_ended || { echo "still running after the close"; return 1; }
     wait "$pid"
     local status=$?
