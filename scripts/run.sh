@@ -35,10 +35,11 @@ program=$!
 window=$(timeout 20 xdotool search --sync --name "^${GEOCENTRIC_WINDOW_TITLE}\$" | head -n 1)
 [ -n "$window" ] || { echo "geocentric opened no window in 20 seconds" >&2; exit 1; }
 # The window is black until the first frame is in it; then the box has turned a few frames on.
+# Its brightest grey tells, in the words ImageMagick 6 and 7 both take.
 screenshot="$PWD/screenshot.png"
 drawn() {
     timeout 10 import -window "$window" "$screenshot" 2>/dev/null &&
-        [ "$(convert "$screenshot" -format '%[fx:maxima.intensity > 0]' info:)" = 1 ]
+        [ "$(convert "$screenshot" -colorspace gray -format '%[fx:maxima > 0]' info:)" = 1 ]
 }
 waited=0
 until drawn; do
