@@ -412,9 +412,16 @@ other_users_pipe() {
     # The frame counter is nobody's to write too; start's rewrite keeps the file's mode.
     head -c 8 /dev/zero >"$theirs/frames"
     chmod 0666 "$theirs/frames"
-    # The build may sit in a folder only root can enter: nobody runs copies.
+    # The build and the source may sit in a folder only root can enter: nobody runs copies, and
+    # reads a copy of the sanitizer build's leak suppressions.
     cp "$program" "$frame_counter" "$theirs/"
     local program=$theirs/${program##*/} frame_counter=$theirs/${frame_counter##*/}
+    if [[ "${LSAN_OPTIONS:-}" == *suppressions=* ]]; then
+        local suppressions=${LSAN_OPTIONS#*suppressions=}
+        suppressions=${suppressions%%:*}
+        cp "$suppressions" "$theirs/lsan.supp"
+        local -x LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=$suppressions"/"suppressions=$theirs/lsan.supp"}
+    fi
     mkfifo -m 0600 "$theirs/pipe"
     exec {held}<>"$theirs/pipe"  # root's reader, which never reads
     perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die' "$theirs/pipe"
