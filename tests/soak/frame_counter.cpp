@@ -7,7 +7,8 @@
 //   buffer just before every swap and written as "R G B" to the file GEOCENTRIC_PROBE_FILE. That
 //   is the frame as drawn, on drivers that do not show their frames in the window on a virtual X
 //   server, as zink over lavapipe does not.
-// It also keeps the GL driver loaded to the end, so that LeakSanitizer can name the driver's own
+// It also retries a refused X connection (display_retry.cpp), as the GL test programs do, and
+// keeps the GL driver loaded to the end, so that LeakSanitizer can name the driver's own
 // memory when the sanitizer build of the program exits.
 
 #include <GL/gl.h>

@@ -1,5 +1,6 @@
-// Linked into the GL test programs, this XOpenDisplay stands in front of Xlib's, for GLUT's call
-// too (the programs export it). Now and then, with many clients connecting at once, the virtual X
+// Linked into the GL test programs, and into the frame counter that the program tests preload
+// into the real program, this XOpenDisplay stands in front of Xlib's, for GLUT's call too (the
+// test programs export it). Now and then, with many clients connecting at once, the virtual X
 // server closes a new connection before its set-up (seen with Xvfb 21.1 at well under 1% of
 // connections), and GLUT ends the process at the first failure; this tries again for up to ten
 // seconds.
