@@ -40,7 +40,7 @@ source_date_epoch() {
     local root
     root=$(dirname "${BASH_SOURCE[0]}")/..
     git -C "$root" log -1 --format=%ct 2>/dev/null ||
-        date -d "$(sed -n 's/^ -- .*>  //p' "$root/packaging/changelog" | head -n 1)" +%s
+        date -d "$(sed -n 's/^ -- .*>  //p' "$root/debian/changelog" | head -n 1)" +%s
 }
 
 # build PRESET [cmake options...]: configures and builds with one of CMakePresets.json's presets,

@@ -55,7 +55,7 @@ apt_before=$(apt_configuration)
 
 pass "The Debian package: its install tree, its menu entry, its window"
 deb=$(scripts/package.sh | tail -n 1)
-bash tests/package_test.sh build/deb "$deb"
+bash tests/package_test.sh build/deb/geocentric-*/build/deb "$deb"
 
 pass "The Windows build under Wine: its tests, the real program, the zip and the installer"
 scripts/windows.sh tests

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the installed form of geocentric: the install tree that `cmake --install` makes from
-# BUILD, the Debian package DEB built from the same rules, and its menu entry, started as a
+# BUILD, the Debian package DEB built from the same rules by debhelper, and its menu entry, started as a
 # desktop would start it, on a virtual display of its own.
 # Usage: package_test.sh BUILD DEB
 set -uo pipefail
@@ -18,8 +18,6 @@ installed_files() { (cd "$prefix" && find . -type f | sort); }
 expected_files=$(sort <<EOF_FILES
 ./games/geocentric
 ./share/applications/$app_id.desktop
-./share/doc/geocentric/changelog.gz
-./share/doc/geocentric/copyright
 ./share/games/geocentric/$GEOCENTRIC_EARTH_IMAGE
 ./share/games/geocentric/$GEOCENTRIC_SPACE_IMAGE
 ./share/games/geocentric/$GEOCENTRIC_STAR_IMAGE
@@ -39,9 +37,9 @@ icon_is() {  # file, size
 }
 check "the 256 x 256 icon is a PNG of that size with transparency" \
     icon_is "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" 256
-check "the manual page and the changelog are gzipped without name or time" \
+check "the manual page is gzipped without name or time" \
     bash -c "gzip -lv '$prefix/share/man/man6/geocentric.6.gz' >/dev/null &&
-             ! file '$prefix/share/man/man6/geocentric.6.gz' '$prefix/share/doc/geocentric/changelog.gz' | grep -q 'last modified'"
+             ! file '$prefix/share/man/man6/geocentric.6.gz' | grep -q 'last modified'"
 quiet_desktop_entry() {
     local said
     said=$(desktop-file-validate "$prefix/share/applications/$app_id.desktop" 2>&1)
@@ -81,9 +79,17 @@ ordinary_modes() {
 check "everything in it is root's, with ordinary modes" ordinary_modes
 check "it depends on freeglut's library" bash -c "dpkg-deb -f '$deb' Depends | grep -q 'libglut3'"
 
-# ---- The menu entry -----------------------------------------------------------------------
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# debhelper adds the Debian documents to what the install rules put in.
+check "the package holds the install tree and the copyright file and changelog, once each" \
+    diff <({ sed 's|^\./|./usr/|' <<<"$expected_files"
+             printf '%s\n' ./usr/share/doc/geocentric/changelog.gz ./usr/share/doc/geocentric/copyright; } | sort) \
+        <(cd "$root" && find . -type f | sort)
+check "its changelog is gzipped without name or time" \
+    bash -c "! file '$root/usr/share/doc/geocentric/changelog.gz' | grep -q 'last modified'"
+
+# ---- The menu entry -----------------------------------------------------------------------
 entry=$(ls "$root"/usr/share/applications/*.desktop)
 entry_field() { sed -n "s/^$1=//p" "$entry"; }
 exec_line=$(entry_field Exec)

@@ -393,12 +393,6 @@ send_queue_full() {
 }
 size_above() { (($(stat -c %s "$1") > $2)); }
 no_room_on() { [ "$(df -B1 --output=avail "$1" | tail -n 1)" -lt 64 ]; }
-# What a pipe nobody read holds, for a failure's message: read without waiting from descriptor N.
-what_the_pipe_holds() {
-    echo "the program wrote: $(perl -MFcntl -e 'open(my $pipe, "<&=", 3) or die;
-        fcntl($pipe, F_SETFL, O_NONBLOCK); sysread($pipe, my $bytes, 4096); print $bytes' 3<&"$1" |
-        head -c 600)"
-}
 needs_root() { [ "$(id -u)" -eq 0 ] || { echo "not run: $1 needs root"; return 1; }; }
 
 # Another user's pipe, as runuser, sudo -u and containers run with --user give: the program cannot
@@ -425,20 +419,8 @@ other_users_pipe() {
     mkfifo -m 0600 "$theirs/pipe"
     exec {held}<>"$theirs/pipe"  # root's reader, which never reads
     perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die' "$theirs/pipe"
-    # Under load the virtual X server now and then refuses a new client before its set-up (see
-    # support/display_retry.cpp), and GLUT gives up at once: such a start is tried again, once.
-    start_as_nobody() {
-        start "$theirs" '>/dev/null 2>pipe' 'setpriv --reuid=65534 --regid=65534 --clear-groups' &&
-            return 0
-        local said
-        said=$(what_the_pipe_holds "$held")
-        echo "$said"
-        [[ "$said" == *"failed to open display"* ]] && ! kill -0 "$pid" 2>/dev/null || return 1
-        wait "$pid" 2>/dev/null
-        echo "the X server refused it; once more"
+    check "window appears, run as nobody with root's pipe for standard error" \
         start "$theirs" '>/dev/null 2>pipe' 'setpriv --reuid=65534 --regid=65534 --clear-groups'
-    }
-    check "window appears, run as nobody with root's pipe for standard error" start_as_nobody
     check "frames keep coming for 10 s while nobody reads root's pipe" frames_keep_coming_for 10
     check "it closes with status 0" closes_cleanly
     exec {held}<&-

@@ -101,7 +101,7 @@ check "nothing on standard error" test ! -s "$folder/err"
 
 xwayland_pid=$(sed -n 's/.*Spawned Xwayland server, pid \([0-9]*\)$/\1/p' "$work/weston.log" | tail -n 1)
 stop_weston
-xwayland_gone() { [ -z "$xwayland_pid" ] || ! kill -0 "$xwayland_pid" 2>/dev/null; }
+xwayland_gone() { [ -z "$xwayland_pid" ] || process_gone "$xwayland_pid"; }
 check "weston and its XWayland are gone" eventually xwayland_gone
 echo "the Wayland session took ${SECONDS} s"
 finish_checks

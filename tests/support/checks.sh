@@ -92,7 +92,14 @@ exits_cleanly() {
     window=
     ((status == 0)) || { echo "exit status $status"; return 1; }
 }
-program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+program_ended() { process_gone "$pid"; }
+# process_gone PID: the process has ended. An orphan that ended can stay a zombie for good in a
+# PID namespace whose first process reaps nothing, as in sbuild's chroots; it counts as gone.
+process_gone() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -z "$state" ] || [ "$state" = Z ]
+}
 
 # within SECONDS COMMAND...: retries the command until it succeeds, for up to SECONDS; for what
 # takes long on the slowest driver or under Wine.
