@@ -3,7 +3,9 @@
 # failure:
 # 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
 #    lavapipe, Vulkan in software);
-# 2. the Debian package, its install tree, its menu entry and its window;
+# 2. the Debian package, its install tree, its menu entry and its window; then its source
+#    package built in clean chroots of Debian 12 and 13 and checked there as Debian checks its
+#    own (tests/debian_test.sh);
 # 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, and
 #    the installer installing, starting and uninstalling it;
 # 4. both packages built again from a clone in another folder, which must give the same bytes,
@@ -54,8 +56,13 @@ apt_configuration() { find /etc/apt -type f -print0 | sort -z | xargs -0 sha256s
 apt_before=$(apt_configuration)
 
 pass "The Debian package: its install tree, its menu entry, its window"
-deb=$(scripts/package.sh | tail -n 1)
+debian_packages=$(scripts/package.sh)
+dsc=$(grep '\.dsc$' <<<"$debian_packages")
+deb=$(tail -n 1 <<<"$debian_packages")
 bash tests/package_test.sh build/deb/geocentric-*/build/deb "$deb"
+
+pass "The source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
+bash tests/debian_test.sh "$dsc"
 
 pass "The Windows build under Wine: its tests, the real program, the zip and the installer"
 scripts/windows.sh tests

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Checks the source package as Debian checks its own, on Debian 12 (bookworm) and 13 (trixie):
+#   - sbuild builds it in a clean chroot of each, without the network, with the suite;
+#   - that release's lintian, pedantic, finds no error or warning, and every override says why;
+#   - blhc finds the hardening flags on every compiler line, hardening-check in the program;
+#   - piuparts installs and purges it cleanly;
+#   - autopkgtest runs its tests on the installed package;
+# and reprotest builds it twice under varied build paths, times, file orders, umasks, time zones,
+# locales and the rest, which must give the same bytes.
+# Usage: debian_test.sh DSC (made by scripts/package.sh)
+set -uo pipefail
+dsc=$(realpath "$1")
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib.sh"
+source "$root/tests/support/checks.sh"
+ensure_packages sbuild mmdebstrap uidmap piuparts autopkgtest reprotest faketime blhc devscripts \
+    disorderfs
+
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+overrides=$root/debian/geocentric.lintian-overrides
+
+# Each override follows a comment that says why.
+overrides_say_why() {
+    [ -e "$overrides" ] || return 0
+    local bare
+    bare=$(awk '/^#/ { said = 1; next } /^$/ { said = 0; next } !said { print } { said = 0 }' "$overrides")
+    [ -z "$bare" ] || { echo "overrides without a reason: $bare"; return 1; }
+}
+check "every lintian override says why" overrides_say_why
+
+# lintian's part of an sbuild log: the tags, between its heading and its verdict.
+lintian_tags() { sed -n '/^| Lintian /,/^Lintian: /p' "$1" | grep -E '^[EWIPX]: '; }
+lintian_quiet() {
+    grep -q '^Lintian: pass' "$1" && ! lintian_tags "$1" | grep -qE '^[EW]: ' ||
+        { lintian_tags "$1"; return 1; }
+}
+# blhc reads the compiler lines of the build log; it exits 0 when none lacks a flag.
+blhc_quiet() { blhc --all --debian --line-numbers "$1"; }
+hardened() {
+    local unpacked=$work/$1-unpacked said
+    dpkg-deb -x "$2" "$unpacked"
+    said=$(hardening-check --quiet "$unpacked/usr/games/geocentric") || { echo "$said"; return 1; }
+}
+
+for dist in bookworm trixie; do
+    echo "-- $dist"
+    started=$SECONDS
+    changes=$("$root/scripts/debian_chroot.sh" sbuild "$dist" "$dsc")
+    check "sbuild builds it on $dist with the suite, without the network" test -n "$changes"
+    [ -n "$changes" ] || continue
+    out=$(dirname "$changes")
+    log=$out/geocentric_${version}_amd64.build
+    deb=$out/geocentric_${version}_amd64.deb
+    check "$dist's lintian --pedantic: no error, no warning" lintian_quiet "$log"
+    lintian_tags "$log"
+    check "blhc finds the hardening flags on every compiler line" blhc_quiet "$log"
+    check "hardening-check finds them in the program" hardened "$dist" "$deb"
+    echo "$dist: built in $((SECONDS - started)) s; $(sha256sum "$deb" | cut -d' ' -f1)  ${deb##*/}"
+
+    started=$SECONDS
+    minbase=$("$root/scripts/debian_chroot.sh" tarball "$dist" minbase)
+    check "piuparts installs and purges it cleanly on $dist" \
+        as_root piuparts --quiet --distribution="$dist" --basetgz="$minbase" \
+            --mirror="$("$root/scripts/debian_chroot.sh" mirror)" --no-upgrade-test \
+            --logfile="$out/piuparts.log" "$deb"
+    echo "$dist: piuparts took $((SECONDS - started)) s"
+
+    started=$SECONDS
+    buildd=$("$root/scripts/debian_chroot.sh" tarball "$dist" buildd)
+    # mmdebstrap's tarballs come without apt's lists.
+    check "autopkgtest passes on $dist" \
+        autopkgtest --quiet --apt-upgrade --output-dir="$out/autopkgtest" "$changes" \
+            -- unshare --release "$dist" --tarball "$buildd"
+    echo "$dist: autopkgtest took $((SECONDS - started)) s"
+done
+
+# Under libfaketime a future time breaks dpkg-source -x, so reprotest gets the unpacked tree.
+echo "-- reprotest"
+started=$SECONDS
+tree=$work/reprotest/geocentric-$version
+mkdir -p "$work/reprotest"
+dpkg-source -q -x "$dsc" "$tree" >/dev/null
+check "two builds under reprotest's variations are the same bytes" \
+    reprotest --store-dir="$work/reprotest/out" --min-cpus="$(nproc)" \
+        --build-command 'DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b --no-sign' \
+        "$tree" '../*.deb' -- null
+echo "reprotest took $((SECONDS - started)) s"
+finish_checks
