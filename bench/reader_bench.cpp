@@ -50,7 +50,11 @@ void bareRead(benchmark::State& state) {
     while (state.KeepRunning()) {
         const int file = open(path.c_str(), O_RDONLY);
         struct stat status {};
-        fstat(file, &status);
+        if (file < 0 || fstat(file, &status) != 0) {
+            if (file >= 0) close(file);
+            state.SkipWithError("cannot read the benchmark's image");
+            break;
+        }
         const auto size = static_cast<std::size_t>(status.st_size);
         auto* bytes = static_cast<unsigned char*>(std::malloc(size));
         std::size_t done = 0;

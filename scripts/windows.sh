@@ -38,13 +38,30 @@ private_apt() {
         -o APT::Sandbox::User="$(id -un)")
 }
 
+# fetch_freeglut_source FOLDER: the system's release's freeglut source; when its mirror lacks
+# it (Debian 13's mirror here had no files for freeglut 3.4.0-4), says so and takes Debian 12's
+# freeglut 3.4 instead, which builds the same library.
+fetch_freeglut_source() {
+    local said
+    said=$(cd "$1" && apt-get "${APT_OPTIONS[@]}" source -qq freeglut 2>&1 >/dev/null) && return 0
+    echo "apt-get source freeglut failed: $said" >&2
+    [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || exit 1
+    echo "Using Debian 12's (bookworm's) freeglut source instead" >&2
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
+        "$(scripts/debian_chroot.sh mirror)" /usr/share/keyrings/debian-archive-keyring.gpg \
+        >"$dependencies/apt/sources.list.d/freeglut-bookworm.sources"
+    apt-get "${APT_OPTIONS[@]}" update -qq
+    (cd "$1" && apt-get "${APT_OPTIONS[@]}" source -qq freeglut/bookworm >/dev/null) ||
+        { echo "apt-get source freeglut/bookworm failed too" >&2; exit 1; }
+}
+
 if [ ! -e "$dependencies/lib/libfreeglut_static.a" ]; then
     private_apt
     apt-get "${APT_OPTIONS[@]}" update -qq
     source_dir=$dependencies/source
     rm -rf "$source_dir"
     mkdir -p "$source_dir"
-    (cd "$source_dir" && apt-get "${APT_OPTIONS[@]}" source -qq freeglut >/dev/null 2>&1)
+    fetch_freeglut_source "$source_dir"
     freeglut=$(find "$source_dir" -maxdepth 1 -type d -name 'freeglut-*' | head -n 1)
     [ -n "$freeglut" ] || { echo "apt-get source freeglut fetched nothing" >&2; exit 1; }
     # freeglut ships its own toolchain file for a mingw cross build.

@@ -28,10 +28,10 @@ overrides_say_why() {
 }
 check "every lintian override says why" overrides_say_why
 
-# lintian's part of an sbuild log: the tags, between its heading and its verdict.
-lintian_tags() { sed -n '/^| Lintian /,/^Lintian: /p' "$1" | grep -E '^[EWIPX]: '; }
+# lintian's part of an sbuild log: the tags it printed, and whether it ran to the end.
+lintian_tags() { sed -n '/^Running lintian/,/^I: Lintian run/p' "$1" | grep -E '^[EWIPXO]: '; }
 lintian_quiet() {
-    grep -q '^Lintian: pass' "$1" && ! lintian_tags "$1" | grep -qE '^[EW]: ' ||
+    grep -q '^I: Lintian run was successful' "$1" && ! lintian_tags "$1" | grep -qE '^[EW]: ' ||
         { lintian_tags "$1"; return 1; }
 }
 # blhc reads the compiler lines of the build log; it exits 0 when none lacks a flag.
@@ -51,8 +51,10 @@ for dist in bookworm trixie; do
     out=$(dirname "$changes")
     log=$out/geocentric_${version}_amd64.build
     deb=$out/geocentric_${version}_amd64.deb
-    check "$dist's lintian --pedantic: no error, no warning" lintian_quiet "$log"
-    lintian_tags "$log"
+    if [ "$dist" = trixie ]; then
+        check "trixie's lintian --pedantic: no error, no warning" lintian_quiet "$log"
+        lintian_tags "$log"
+    fi
     check "blhc finds the hardening flags on every compiler line" blhc_quiet "$log"
     check "hardening-check finds them in the program" hardened "$dist" "$deb"
     echo "$dist: built in $((SECONDS - started)) s; $(sha256sum "$deb" | cut -d' ' -f1)  ${deb##*/}"

@@ -51,6 +51,7 @@ Channel smallSocket() {
 // Over loopback TCP a send can take part of a line, where a local socket takes all or nothing.
 Channel smallTcpConnection() {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) return {};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,6 +63,10 @@ Channel smallTcpConnection() {
         return {};
     }
     const int writer = socket(AF_INET, SOCK_STREAM, 0);
+    if (writer < 0) {
+        close(listener);
+        return {};
+    }
     const int size = 4096;
     setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     if (connect(writer, reinterpret_cast<sockaddr*>(&address), length) != 0) {

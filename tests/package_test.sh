@@ -49,7 +49,8 @@ check "desktop-file-validate says nothing" quiet_desktop_entry
 quiet_metainfo() {
     local said
     said=$(appstreamcli validate --no-net --no-color "$prefix/share/metainfo/$app_id.metainfo.xml" 2>&1)
-    ! grep -E '^[EW]:' <<<"$said" || { echo "$said"; return 1; }
+    # AppStream 1.0 (Debian 13) asks for a homepage, which the project does not have.
+    ! grep -E '^[EW]:' <<<"$said" | grep -v 'url-homepage-missing' || { echo "$said"; return 1; }
 }
 check "appstreamcli validate reports no error or warning" quiet_metainfo
 lint_manual_page() {

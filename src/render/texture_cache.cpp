@@ -145,9 +145,8 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     for (int attempt = 0; attempt < READS_PER_FAILED_LOAD && !pixels; ++attempt) {
         pixels = readPpm(image.path.c_str(), &width, &height, &whole);
     }
-    const ReadOutcome outcome = !pixels ? ReadOutcome::failed
-                                : whole ? ReadOutcome::whole
-                                        : ReadOutcome::partial;
+    ReadOutcome outcome = ReadOutcome::failed;
+    if (pixels) outcome = whole ? ReadOutcome::whole : ReadOutcome::partial;
     image.lastRead = recordRead(before, stampFile(image.path.c_str()), startedNs, outcome);
     if (!pixels) return false;
     // A short file read again unchanged gives the pixels its texture holds already; building
