@@ -42,6 +42,22 @@ hardened() {
     said=$(hardening-check --quiet "$unpacked/usr/games/geocentric") || { echo "$said"; return 1; }
 }
 
+# piuparts_passes DIST TARBALL DEB: its log goes next to the package, its verdict here.
+piuparts_passes() {
+    local log=$(dirname "$3")/piuparts.log
+    as_root piuparts --distribution="$1" --basetgz="$2" --mirror="$("$root/scripts/debian_chroot.sh" mirror)" \
+        --no-upgrade-test --logfile="$log" "$3" >/dev/null 2>&1 || { tail -n 20 "$log"; return 1; }
+}
+
+# autopkgtest_passes DIST TARBALL CHANGES: in a chroot unpacked from the tarball, whose missing
+# apt lists --apt-upgrade fetches; its output goes next to the package, its verdict here.
+autopkgtest_passes() {
+    local out=$(dirname "$3")/autopkgtest
+    autopkgtest --apt-upgrade --output-dir="$out" "$3" -- unshare --release "$1" --tarball "$2" \
+        >"$out.log" 2>&1 || { tail -n 20 "$out.log"; return 1; }
+    grep -E ' (PASS|FAIL|SKIP)' "$out/summary"
+}
+
 for dist in bookworm trixie; do
     echo "-- $dist"
     started=$SECONDS
@@ -61,18 +77,12 @@ for dist in bookworm trixie; do
 
     started=$SECONDS
     minbase=$("$root/scripts/debian_chroot.sh" tarball "$dist" minbase)
-    check "piuparts installs and purges it cleanly on $dist" \
-        as_root piuparts --quiet --distribution="$dist" --basetgz="$minbase" \
-            --mirror="$("$root/scripts/debian_chroot.sh" mirror)" --no-upgrade-test \
-            --logfile="$out/piuparts.log" "$deb"
+    check "piuparts installs and purges it cleanly on $dist" piuparts_passes "$dist" "$minbase" "$deb"
     echo "$dist: piuparts took $((SECONDS - started)) s"
 
     started=$SECONDS
     buildd=$("$root/scripts/debian_chroot.sh" tarball "$dist" buildd)
-    # mmdebstrap's tarballs come without apt's lists.
-    check "autopkgtest passes on $dist" \
-        autopkgtest --quiet --apt-upgrade --output-dir="$out/autopkgtest" "$changes" \
-            -- unshare --release "$dist" --tarball "$buildd"
+    check "autopkgtest passes on $dist" autopkgtest_passes "$dist" "$buildd" "$changes"
     echo "$dist: autopkgtest took $((SECONDS - started)) s"
 done
 
