@@ -29,15 +29,17 @@ umask 0022
 version=$(dpkg-parsechangelog -S Version 2>/dev/null ||
     sed -n '1s/^geocentric (\([^)]*\)).*/\1/p' debian/changelog)
 
-# The build dependencies of debian/control, without the suite's unless the suite runs, as one
-# package that depends on them; installed, it marks them as installed for it alone.
+# The build dependencies of debian/control (and build-essential, which every source package may
+# take as given), without the suite's unless the suite runs, as one package that depends on them;
+# installed, it marks them as installed for it alone.
 install_build_dependencies() {
     local profiles=$1 folder=build/build-deps depends
     dpkg-checkbuilddeps -P "$profiles" 2>/dev/null && return 0
     depends=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
         my $source = Dpkg::Control::Info->new("debian/control")->get_source();
         print deps_parse($source->{"Build-Depends"}, build_dep => 1, reduce_arch => 1,
-                         reduce_profiles => 1, build_profiles => [split /,/, $ARGV[0]]);' "$profiles")
+                         host_arch => $ARGV[1], reduce_profiles => 1,
+                         build_profiles => [split /,/, $ARGV[0]]);' "$profiles" "$(dpkg --print-architecture)")
     rm -rf "$folder"
     mkdir -p "$folder/geocentric-build-deps/DEBIAN"
     cat >"$folder/geocentric-build-deps/DEBIAN/control" <<EOF
@@ -45,7 +47,7 @@ Package: geocentric-build-deps
 Version: $version
 Architecture: all
 Maintainer: $(dpkg-parsechangelog -S Maintainer)
-Depends: dpkg-dev, $depends
+Depends: build-essential, dpkg-dev, $depends
 Description: what building geocentric's Debian package needs
  Installed by geocentric's scripts/package.sh. Purge it, then autoremove, to take
  the build dependencies away again.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -95,15 +96,29 @@ void sizeGluScalesTo(int width, int height, int* scaledWidth, int* scaledHeight)
     *scaledHeight = h;
 }
 
+// Whether the address space has room for a mipmap build of a WIDTH x HEIGHT level 0: the chain
+// as the driver keeps it (4 bytes a texel) and GLU's copy of each level (3 bytes), each a third
+// more than level 0. Out of room, some drivers (zink in Mesa 25) crash inside the build instead
+// of reporting GL_OUT_OF_MEMORY, so a block that large must be had, and given back, first.
+bool roomForMipmaps(int width, int height) {
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Held in a volatile, the block cannot be optimised away with its free.
+    void* volatile block = std::malloc(texels * (4 + 3) * 4 / 3);
+    const bool room = block != nullptr;
+    std::free(block);
+    return room;
+}
+
 // gluBuild2DMipmaps (GLU 9.0) gets level 0 wrong when it scales an image's width but not its
 // height: the last row comes out black, which is all of an image 1 or 2 pixels high (3 x 1,
 // 1000 x 2, 16385 x 1) and a row of any other. Such an image is scaled here first, by GLU's
 // gluScaleImage, to the size gluBuild2DMipmaps would have chosen; every other image goes to it
-// as it is. GLU_OUT_OF_MEMORY when the scaled copy cannot be had.
+// as it is. GLU_OUT_OF_MEMORY when the build or the scaled copy cannot be had.
 GLint buildWithGlu(int width, int height, const unsigned char* pixels) {
     int scaledWidth = 0;
     int scaledHeight = 0;
     sizeGluScalesTo(width, height, &scaledWidth, &scaledHeight);
+    if (!roomForMipmaps(scaledWidth, scaledHeight)) return GLU_OUT_OF_MEMORY;
     if (scaledWidth == width || scaledHeight != height) {
         return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     }
