@@ -36,10 +36,13 @@ lintian_quiet() {
 }
 # blhc reads the compiler lines of the build log; it exits 0 when none lacks a flag.
 blhc_quiet() { blhc --all --debian --line-numbers "$1"; }
+# Debian 12's dpkg has no branch protection (-fcf-protection) among its hardening flags; 13's has.
 hardened() {
-    local unpacked=$work/$1-unpacked said
+    local unpacked=$work/$1-unpacked said options=()
+    [ "$1" != bookworm ] || options=(--nocfprotection)
     dpkg-deb -x "$2" "$unpacked"
-    said=$(hardening-check --quiet "$unpacked/usr/games/geocentric") || { echo "$said"; return 1; }
+    said=$(hardening-check --quiet "${options[@]}" "$unpacked/usr/games/geocentric") ||
+        { echo "$said"; return 1; }
 }
 
 # piuparts_passes DIST TARBALL DEB: its log goes next to the package, its verdict here.
