@@ -46,11 +46,13 @@ hardened() {
         { echo "$said"; return 1; }
 }
 
-# piuparts_passes DIST TARBALL DEB: its log goes next to the package, its verdict here.
+# piuparts_passes DIST TARBALL DEB: its log goes next to the package, its verdict here. Debian
+# 13's debconf leaves its own scratch folder behind after any purge, not the package's.
 piuparts_passes() {
     local log=$(dirname "$3")/piuparts.log
     as_root piuparts --distribution="$1" --basetgz="$2" --mirror="$("$root/scripts/debian_chroot.sh" mirror)" \
-        --no-upgrade-test --logfile="$log" "$3" >/dev/null 2>&1 || { tail -n 20 "$log"; return 1; }
+        --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ --logfile="$log" "$3" >/dev/null 2>&1 ||
+        { tail -n 20 "$log"; return 1; }
 }
 
 # autopkgtest_passes DIST TARBALL CHANGES: in a chroot unpacked from the tarball, whose missing
