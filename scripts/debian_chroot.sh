@@ -5,28 +5,17 @@
 #   scripts/debian_chroot.sh tarball DIST KIND   prints the path of DIST's tarball of KIND, made
 #                                                if missing: buildd (build-essential, for sbuild
 #                                                and autopkgtest) or minbase (for piuparts)
-#   scripts/debian_chroot.sh mirror              prints the Debian mirror they come from
 #   scripts/debian_chroot.sh sbuild DIST DSC      builds the source package DSC in DIST's buildd
 #                                                chroot with the suite and without the network,
 #                                                into build/sbuild/DIST; prints the .changes
-# DIST is bookworm or trixie; trixie's build is also checked by its lintian, pedantic. sbuild's unshare mode runs as any user with subordinate IDs, which
-# this gives root when it has none.
+# DIST is bookworm or trixie; trixie's build is also checked by its lintian, pedantic. sbuild's
+# unshare mode runs as any user with subordinate IDs, which this gives root when it has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 umask 0022
 
 chroots=$PWD/build/debian-chroots
-
-# The system's own Debian mirror: the first deb source of its apt configuration.
-debian_mirror() {
-    local mirror
-    mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\/\{0,1\}\)\( .*\)\{0,1\}$/\1/p' | head -n 1)
-    [ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\/debian\/\{0,1\}\) .*/\2/p' \
-        /etc/apt/sources.list 2>/dev/null | head -n 1)
-    [ -n "$mirror" ] || { echo "No Debian mirror in /etc/apt's sources" >&2; return 1; }
-    echo "$mirror"
-}
 
 # tarball DIST KIND: the path of the tarball, made first if it is not there.
 tarball() {
@@ -82,10 +71,9 @@ sbuild_in() {
 
 case "${1:-}" in
     tarball) tarball "${2:?DIST}" "${3:?KIND}" ;;
-    mirror) debian_mirror ;;
     sbuild) sbuild_in "${2:?DIST}" "${3:?DSC}" ;;
     *)
-        echo "usage: scripts/debian_chroot.sh tarball DIST buildd|minbase | mirror | sbuild DIST DSC" >&2
+        echo "usage: scripts/debian_chroot.sh tarball DIST buildd|minbase | sbuild DIST DSC" >&2
         exit 2
         ;;
 esac

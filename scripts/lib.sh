@@ -12,13 +12,14 @@ as_root() {
     fi
 }
 
+package_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        package_installed "$package" || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
     echo "Installing ${missing[*]}"
@@ -28,11 +29,20 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev)
-# What the Debian package is made with (dpkg-shlibdeps and file find its dependencies), and what
-# the test command checks it with.
-PACKAGE_PACKAGES=(dpkg-dev file)
-PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base x11-utils xauth)
+# What the test command checks the Debian package with (scripts/package.sh installs what builds it).
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base file x11-utils xauth)
 DISPLAY_PACKAGES=(xvfb)
+
+# The system's own Debian mirror: the first deb source of its apt configuration.
+debian_mirror() {
+    local mirror
+    mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        sed -n 's/^URIs: *\([^ ]*\/debian\/\{0,1\}\)\( .*\)\{0,1\}$/\1/p' | head -n 1)
+    [ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\/debian\/\{0,1\}\) .*/\2/p' \
+        /etc/apt/sources.list 2>/dev/null | head -n 1)
+    [ -n "$mirror" ] || { echo "No Debian mirror in /etc/apt's sources" >&2; return 1; }
+    echo "$mirror"
+}
 
 # The time the packages' timestamps come from when SOURCE_DATE_EPOCH is unset: the last commit's,
 # or, outside a git checkout, the date of the changelog's latest entry.

@@ -26,20 +26,24 @@ source scripts/lib.sh
 # The package's bytes must not depend on who builds it: Debian 13 gives users umask 0002.
 umask 0022
 
-version=$(dpkg-parsechangelog -S Version 2>/dev/null ||
-    sed -n '1s/^geocentric (\([^)]*\)).*/\1/p' debian/changelog)
+# What building the Debian package needs: dpkg-dev, which reads debian/control, and the source's
+# version.
+prepare_debian_build() {
+    ensure_packages dpkg-dev
+    version=$(dpkg-parsechangelog -S Version)
+}
 
 # The build dependencies of debian/control (and build-essential, which every source package may
-# take as given), without the suite's unless the suite runs, as one package that depends on them;
-# installed, it marks them as installed for it alone.
+# take as given), without the suite's, as one package that depends on them; installed, it marks
+# them as installed for it alone.
 install_build_dependencies() {
-    local profiles=$1 folder=build/build-deps depends
-    dpkg-checkbuilddeps -P "$profiles" 2>/dev/null && return 0
+    local folder=build/build-deps depends
+    dpkg-checkbuilddeps -P nocheck 2>/dev/null && return 0
     depends=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
         my $source = Dpkg::Control::Info->new("debian/control")->get_source();
         print deps_parse($source->{"Build-Depends"}, build_dep => 1, reduce_arch => 1,
-                         host_arch => $ARGV[1], reduce_profiles => 1,
-                         build_profiles => [split /,/, $ARGV[0]]);' "$profiles" "$(dpkg --print-architecture)")
+                         host_arch => $ARGV[0], reduce_profiles => 1,
+                         build_profiles => ["nocheck"]);' "$(dpkg --print-architecture)")
     rm -rf "$folder"
     mkdir -p "$folder/geocentric-build-deps/DEBIAN"
     cat >"$folder/geocentric-build-deps/DEBIAN/control" <<EOF
@@ -74,11 +78,10 @@ source_package() {
 case "${1:-deb}" in
     deb)
         # dpkg-dev reads debian/control; the build-deps package then holds it like the rest.
-        dpkg_dev_was_there=1
-        dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q 'install ok installed' ||
-            dpkg_dev_was_there=
-        ensure_packages dpkg-dev
-        install_build_dependencies nocheck
+        dpkg_dev_was_there=
+        package_installed dpkg-dev && dpkg_dev_was_there=1
+        prepare_debian_build
+        install_build_dependencies
         [ -n "$dpkg_dev_was_there" ] || as_root apt-mark auto dpkg-dev >/dev/null
         dsc=$(source_package)
         rm -rf build/deb
@@ -93,7 +96,7 @@ case "${1:-deb}" in
         ;;
     sbuild)
         dist=${2:?usage: scripts/package.sh sbuild bookworm|trixie}
-        ensure_packages dpkg-dev
+        prepare_debian_build
         dsc=$(source_package)
         scripts/debian_chroot.sh sbuild "$dist" "$dsc"
         ;;

@@ -24,7 +24,7 @@ pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
     icoutils liblnk-utils weston xwayland x11-apps iproute2 \
-    "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
+    "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
 pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
 # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are built

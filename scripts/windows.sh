@@ -48,7 +48,7 @@ fetch_freeglut_source() {
     [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || exit 1
     echo "Using Debian 12's (bookworm's) freeglut source instead" >&2
     printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
-        "$(scripts/debian_chroot.sh mirror)" /usr/share/keyrings/debian-archive-keyring.gpg \
+        "$(debian_mirror)" /usr/share/keyrings/debian-archive-keyring.gpg \
         >"$dependencies/apt/sources.list.d/freeglut-bookworm.sources"
     apt-get "${APT_OPTIONS[@]}" update -qq
     (cd "$1" && apt-get "${APT_OPTIONS[@]}" source -qq freeglut/bookworm >/dev/null) ||

@@ -40,9 +40,9 @@ blhc_quiet() { blhc --all --debian --line-numbers "$1"; }
 # build has it on every compiler line (blhc checks that) while its program still lacks the CET
 # note that hardening-check looks for; some object of the link has none, not found yet.
 hardened() {
-    local unpacked=$work/$1-unpacked said options=(--nocfprotection)
+    local unpacked=$work/$1-unpacked said
     dpkg-deb -x "$2" "$unpacked"
-    said=$(hardening-check --quiet "${options[@]}" "$unpacked/usr/games/geocentric") ||
+    said=$(hardening-check --quiet --nocfprotection "$unpacked/usr/games/geocentric") ||
         { echo "$said"; return 1; }
 }
 
@@ -50,7 +50,7 @@ hardened() {
 # 13's debconf leaves its own scratch folder behind after any purge, not the package's.
 piuparts_passes() {
     local log=$(dirname "$3")/piuparts.log
-    as_root piuparts --distribution="$1" --basetgz="$2" --mirror="$("$root/scripts/debian_chroot.sh" mirror)" \
+    as_root piuparts --distribution="$1" --basetgz="$2" --mirror="$(debian_mirror)" \
         --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ --logfile="$log" "$3" >/dev/null 2>&1 ||
         { tail -n 20 "$log"; return 1; }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the installed form of geocentric: the install tree that `cmake --install` makes from
-# BUILD, the Debian package DEB built from the same rules by debhelper, and its menu entry, started as a
-# desktop would start it, on a virtual display of its own.
+# BUILD, the Debian package DEB built from the same rules by debhelper, and its menu entry,
+# started as a desktop would start it, on a virtual display of its own.
 # Usage: package_test.sh BUILD DEB
 set -uo pipefail
 build=$1
@@ -61,9 +61,11 @@ lint_manual_page() {
 check "the manual page lints clean" lint_manual_page
 
 # ---- The package ---------------------------------------------------------------------------
+# The package's one override is for a tag that Debian 12's lintian does not have yet, and calls
+# alien.
 lintian_quiet() {
     local said status
-    said=$(lintian --fail-on error,warning "$deb" 2>&1)
+    said=$(lintian --fail-on error,warning --suppress-tags alien-tag "$deb" 2>&1)
     status=$?
     ((status == 0)) && ! grep -E '^[EW]:' <<<"$said" || { echo "$said"; return 1; }
 }
@@ -82,10 +84,11 @@ check "it depends on freeglut's library" bash -c "dpkg-deb -f '$deb' Depends | g
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-# debhelper adds the Debian documents to what the install rules put in.
-check "the package holds the install tree and the copyright file and changelog, once each" \
+# debhelper adds the Debian documents and the lintian override to what the install rules put in.
+check "the package holds the install tree, the copyright file and changelog once each, and the override" \
     diff <({ sed 's|^\./|./usr/|' <<<"$expected_files"
-             printf '%s\n' ./usr/share/doc/geocentric/changelog.gz ./usr/share/doc/geocentric/copyright; } | sort) \
+             printf '%s\n' ./usr/share/doc/geocentric/changelog.gz ./usr/share/doc/geocentric/copyright \
+                 ./usr/share/lintian/overrides/geocentric; } | sort) \
         <(cd "$root" && find . -type f | sort)
 check "its changelog is gzipped without name or time" \
     bash -c "! file '$root/usr/share/doc/geocentric/changelog.gz' | grep -q 'last modified'"

@@ -279,15 +279,22 @@ stop_script() {
     wait "$script_pid" 2>/dev/null
 }
 
+# terminal_kept_every_line FOLDER IMAGE: what script(1) read holds four lines a frame about the
+# missing IMAGE, and no drop notice. The terminal ends its lines with "\r\n".
+terminal_kept_every_line() {
+    tr -d '\r' <"$1/typescript" >"$1/read"
+    sed -n "/^$2/p" "$1/read" >"$1/err"
+    check "four lines a frame on the terminal, none lost" four_lines_a_frame "$1/err"
+    check "no drop notice on the terminal" test "$(grep -c ' dropped: ' "$1/read")" -eq 0
+}
+
 # A terminal waits for nothing long and must lose nothing: through a pty that script(1) reads.
 to_a_terminal() {
     local tty
     tty=$(folder_with tty "$space" "$stars")
     check "window appears with its output on a terminal" script_with "$tty"
     check "frames keep coming on a terminal" more_frames 20
-    tr -d '\r' <"$tty/typescript" | sed -n "/^$earth/p" >"$tty/err"
-    check "four lines a frame on a terminal, none dropped" four_lines_a_frame "$tty/err"
-    check "no drop notice on a terminal" test "$(drop_count "$tty/typescript")" -eq 0
+    terminal_kept_every_line "$tty" "$earth"
     stop_script
 }
 
@@ -516,7 +523,7 @@ terminal_hangs_up() {
 
 # A terminal that stops reading for a while gets every line once it reads again.
 terminal_stops() {
-    local stopped shown
+    local stopped
     stopped=$(folder_with stopped "$earth" "$stars")
     check "window appears with its output on a terminal" script_with "$stopped"
     check "frames keep coming on a terminal" more_frames 20
@@ -524,9 +531,7 @@ terminal_stops() {
     check "frames keep coming for 5 s while the terminal reads nothing" frames_keep_coming_for 5
     kill -CONT "$script_pid"
     check "frames keep coming once it reads again" more_frames 20
-    tr -d '\r' <"$stopped/typescript" | sed -n "/^$space/p" >"$stopped/err"
-    check "four lines a frame on the terminal, none lost" four_lines_a_frame "$stopped/err"
-    check "no drop notice" test "$(grep -c 'dropped' "$stopped/typescript")" -eq 0
+    terminal_kept_every_line "$stopped" "$space"
     stop_script
 }
 
