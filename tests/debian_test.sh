@@ -36,9 +36,9 @@ lintian_quiet() {
 }
 # blhc reads the compiler lines of the build log; it exits 0 when none lacks a flag.
 blhc_quiet() { blhc --all --debian --line-numbers "$1"; }
-# Branch protection is left out: Debian 12's dpkg does not add -fcf-protection, and Debian 13's
-# build has it on every compiler line (blhc checks that) while its program still lacks the CET
-# note that hardening-check looks for; some object of the link has none, not found yet.
+# Branch protection is left out: Debian 12's dpkg does not add -fcf-protection, and on Debian 13,
+# where every compiler line has it (blhc checks that), the C library's start files (Scrt1.o,
+# crti.o) carry no CET note, so no program there has the one hardening-check looks for.
 hardened() {
     local unpacked=$work/$1-unpacked said
     dpkg-deb -x "$2" "$unpacked"
