@@ -92,6 +92,7 @@ case "${1:-deb}" in
                 dpkg-buildpackage -b -uc -us >../dpkg-buildpackage.log 2>&1) ||
             { tail -n 40 build/deb/dpkg-buildpackage.log >&2; exit 1; }
         cp "build/deb/geocentric_${version}_amd64.deb" build/package/
+        echo "$dsc"
         echo "$PWD/build/package/geocentric_${version}_amd64.deb"
         ;;
     sbuild)
