@@ -16,7 +16,8 @@
 #                                build/package/geocentric-<version>-win64-setup.exe
 # The Debian build's dependencies are installed through a package of their own,
 # geocentric-build-deps: `sudo apt purge geocentric-build-deps && sudo apt autoremove --purge`
-# takes them all away again. Otherwise the system's apt configuration is left as it was.
+# takes them away again, but for those that installed packages suggest (the README says which).
+# Otherwise the system's apt configuration is left as it was.
 # Every timestamp in the Debian package comes from debian/changelog, and in the Windows ones from
 # SOURCE_DATE_EPOCH (unset, the last commit's time, or with no git the changelog's date), so that
 # two builds of one commit give the same bytes.
