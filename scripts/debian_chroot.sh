@@ -65,7 +65,9 @@ sbuild_in() {
         --arch=amd64 --jobs="$(nproc)" --build-dir="$out" --no-source --no-run-piuparts \
         --no-run-autopkgtest "$lint" --lintian-opts="--pedantic --info" \
         --quiet "$dsc" >"$out/sbuild.out" 2>&1 ||
-        { tail -n 60 "$out/sbuild.out" >&2; echo "sbuild failed for $dist: build/sbuild/$dist" >&2; return 1; }
+        { grep -hE '^[0-9]+: FAIL|\*\*\*Failed|error:' "$out"/*_amd64.build | tail -n 30 >&2
+          tail -n 20 "$out/sbuild.out" >&2
+          echo "sbuild failed for $dist: build/sbuild/$dist" >&2; return 1; }
     ls "$out"/*_amd64.changes
 }
 

@@ -98,9 +98,14 @@ started=$SECONDS
 tree=$work/reprotest/geocentric-$version
 mkdir -p "$work/reprotest"
 dpkg-source -q -x "$dsc" "$tree" >/dev/null
-check "two builds under reprotest's variations are the same bytes" \
+# reprotest_passes: its output in a log, and here its verdict and the packages' sums.
+reprotest_passes() {
+    local log=$work/reprotest/reprotest.log
     reprotest --store-dir="$work/reprotest/out" --min-cpus="$(nproc)" \
         --build-command 'DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b --no-sign' \
-        "$tree" '../*.deb' -- null
+        "$tree" '../*.deb' -- null >"$log" 2>&1 || { tail -n 40 "$log"; return 1; }
+    sed -n '/^Reproduction successful/,$p' "$log" | grep -v '^='
+}
+check "two builds under reprotest's variations are the same bytes" reprotest_passes
 echo "reprotest took $((SECONDS - started)) s"
 finish_checks

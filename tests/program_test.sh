@@ -87,11 +87,13 @@ probe_the_globe() {
 }
 
 # Stopped, the program has written four lines to FILE for every frame it showed, and at most
-# four more for the frame it is drawing.
-four_lines_a_frame() {
+# four more for the frame it is drawing. A COMMAND given runs while it is stopped, to make FILE
+# from what the program wrote.
+four_lines_a_frame() {  # FILE [COMMAND...]
     kill -STOP "$pid"
     local shown lines
     shown=$(frames)
+    "${@:2}"
     lines=$(wc -l <"$1")
     kill -CONT "$pid"
     ((lines >= 4 * shown && lines <= 4 * shown + 4)) || { echo "$lines lines, $shown frames"; return 1; }
@@ -280,12 +282,24 @@ stop_script() {
 }
 
 # terminal_kept_every_line FOLDER IMAGE: what script(1) read holds four lines a frame about the
-# missing IMAGE, and no drop notice. The terminal ends its lines with "\r\n".
+# missing IMAGE, and no drop notice.
 terminal_kept_every_line() {
+    check "four lines a frame on the terminal, none lost" \
+        four_lines_a_frame "$1/err" terminal_lines "$1" "$2"
+    check "no drop notice on the terminal" test "$(grep -c ' dropped: ' "$1/read")" -eq 0
+}
+# terminal_lines FOLDER IMAGE: once script(1) has written out what the terminal holds, its lines
+# (which the terminal ends with "\r\n") in FOLDER/read, and those about IMAGE in FOLDER/err.
+terminal_lines() {
+    eventually typescript_settled "$1/typescript"
     tr -d '\r' <"$1/typescript" >"$1/read"
     sed -n "/^$2/p" "$1/read" >"$1/err"
-    check "four lines a frame on the terminal, none lost" four_lines_a_frame "$1/err"
-    check "no drop notice on the terminal" test "$(grep -c ' dropped: ' "$1/read")" -eq 0
+}
+typescript_settled() {
+    local before
+    before=$(stat -c %s "$1")
+    sleep 0.1
+    [ "$(stat -c %s "$1")" = "$before" ]
 }
 
 # A terminal waits for nothing long and must lose nothing: through a pty that script(1) reads.
