@@ -30,7 +30,10 @@ installed_files() { (cd "$installed" && ls | sort); }
 check "the program, its images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
     diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
-shortcut_field() { lnkinfo "$shortcut" 2>/dev/null | sed -n "s/^[[:space:]]*$1[[:space:]]*: //p"; }
+# Debian 13's lnkinfo doubles each backslash of a path; 12's prints it as it is.
+shortcut_field() {
+    lnkinfo "$shortcut" 2>/dev/null | sed -n "s/^[[:space:]]*$1[[:space:]]*: //p" | sed 's/\\\\/\\/g'
+}
 check "the Start-menu shortcut starts the program" \
     test "$(shortcut_field 'Local path')" = 'C:\Program Files\geocentric\geocentric.exe'
 check "in the install folder" test "$(shortcut_field 'Working directory')" = 'C:\Program Files\geocentric'

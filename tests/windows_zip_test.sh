@@ -65,7 +65,10 @@ while [ "${#long}" -lt 280 ]; do long=$long/a-folder-to-make-the-path-long; done
 for place in "$work/星空 folder" "$long/geocentric"; do
     mkdir -p "$place"
     cp "$folder"/* "$place"
-    (cd "$elsewhere" && exec "$here/../scripts/wine.sh" "$place/geocentric.exe" >"$work/out" 2>"$work/err") &
+    # Wine reads Unix file names in the locale's encoding, and these are UTF-8, whatever locale
+    # (or none, as in a minimal system) the test command inherits.
+    (cd "$elsewhere" && LC_ALL=C.UTF-8 exec "$here/../scripts/wine.sh" "$place/geocentric.exe" \
+        >"$work/out" 2>"$work/err") &
     pid=$!
     check "started from another folder, the program in ${place: -24} opens its window" find_window 30
     check "and shows the images beside it" eventually globe_is_textured
