@@ -413,6 +413,7 @@ send_queue_full() {
     [ -n "$before" ] && [ "$before" -gt 0 ] && [ "$(send_queue "$1")" = "$before" ]
 }
 size_above() { (($(stat -c %s "$1") > $2)); }
+grown_or_gone() { size_above "$1" "$2" || program_ended; }
 no_room_on() { [ "$(df -B1 --output=avail "$1" | tail -n 1)" -lt 64 ]; }
 needs_root() { [ "$(id -u)" -eq 0 ] || { echo "not run: $1 needs root"; return 1; }; }
 
@@ -551,11 +552,22 @@ terminal_stops() {
 
 # A file-size limit on standard error's file: the file stops growing on a whole line.
 file_size_limit() {
-    local limited
+    local limited near_the_limit=$((15 * 1024)) appeared
     limited=$(folder_with limited)
-    check "window appears with a 16 KiB file-size limit" \
-        start "$limited" '>out 2>err' 'prlimit --fsize=16384 --'
-    check "the file grows to the limit" within 60 size_above "$limited/err" $((15 * 1024))
+    start "$limited" '>out 2>err' 'prlimit --fsize=16384 --'
+    appeared=$?
+    ((appeared == 0)) && within 60 grown_or_gone "$limited/err" "$near_the_limit"
+    if [ "${GALLIUM_DRIVER:-}" = zink ] && program_ended && { wait "$pid"; (($? == 135)); }; then
+        # Debian 13's zink dies of SIGBUS under a file-size limit as soon as it draws, in any GL
+        # program, whatever the program writes: the GL tests die the same way.
+        echo "not run on this zink: the driver dies of SIGBUS under a file-size limit"
+        pid=
+        eventually window_gone
+        window=
+        return 0
+    fi
+    check "window appears with a 16 KiB file-size limit" test "$appeared" -eq 0
+    check "the file grows to the limit" size_above "$limited/err" "$near_the_limit"
     check "frames keep coming for 3 s past the limit" frames_keep_coming_for 3
     echo "standard error's file: $(stat -c %s "$limited/err") bytes"
     check "the file holds whole lines only" whole_lines_only "$limited/err" '.*'
