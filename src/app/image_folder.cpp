@@ -30,6 +30,16 @@ std::string startingFolderName(const std::filesystem::path& here) {
     return gone.empty() ? std::string("the starting folder") : gone;
 }
 
+// The installed program's image folder, or empty when the program is not an installed one.
+std::filesystem::path installedImageFolder() {
+    const std::filesystem::path program = programFolder();
+    if (program.empty()) return {};
+    std::error_code error;
+    const std::filesystem::path installed =
+        std::filesystem::canonical(program / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
+    return error ? std::filesystem::path() : installed;
+}
+
 }  // namespace
 
 void useInstalledImagesWhenNoneHere() {
@@ -37,14 +47,28 @@ void useInstalledImagesWhenNoneHere() {
     // A folder that cannot be named (deleted before the start) holds no images either.
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (!here.empty() && anyImageHere()) return;
-    const std::filesystem::path program = programFolder();
-    if (program.empty()) return;
-    const std::filesystem::path installed =
-        std::filesystem::canonical(program / GEOCENTRIC_IMAGES_FROM_PROGRAM, error);
-    if (error) return;  // not installed
+    const std::filesystem::path installed = installedImageFolder();
+    if (installed.empty()) return;
     const std::string starting = startingFolderName(here);
     std::filesystem::current_path(installed, error);
     if (error) return;
     writeLine(StandardStream::error, "geocentric: no images in %s, showing the ones in %s\n",
               starting.c_str(), installed.u8string().c_str());
+}
+
+void useInstalledImages() {
+    const std::filesystem::path installed = installedImageFolder();
+    std::error_code error;
+    if (!installed.empty()) std::filesystem::current_path(installed, error);
+}
+
+bool useImagesIn(const char* folder) {
+    std::error_code error;
+    std::filesystem::current_path(std::filesystem::u8path(folder), error);
+    if (error) {
+        writeLine(StandardStream::error, "geocentric: cannot show the images in %s: %s\n", folder,
+                  error.message().c_str());
+        return false;
+    }
+    return true;
 }

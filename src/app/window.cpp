@@ -7,25 +7,60 @@
 #include <GL/glu.h>
 
 #include "app/keys.h"
+#include "desktop/host_window.h"
 #include "desktop/window_label.h"
 #include "render/renderer.h"
 #include "scene_facts/scene_facts.h"
 
-void createSceneWindow(int* argc, char** argv) {
+namespace {
+
+void openScene(int* argc, char** argv) {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
-    labelSceneWindowWhenMapped();
+}
+
+void startScene() {
     glutCreateWindow(WINDOW_TITLE);
     glutDisplayFunc(displayFrame);
     initScene();
+}
 
-    // The projection is still the identity here, so the perspective is multiplied straight in.
-    // No reshape callback: GLUT keeps the viewport equal to the window and the aspect stays 1.
+void setPerspective(double aspect) {
     glMatrixMode(GL_PROJECTION);
-    gluPerspective(FIELD_OF_VIEW_DEGREES, 1.0, NEAR_PLANE, FAR_PLANE);
+    glLoadIdentity();
+    gluPerspective(FIELD_OF_VIEW_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
+}
 
+}  // namespace
+
+void createSceneWindow(int* argc, char** argv) {
+    openScene(argc, argv);
+    labelSceneWindowWhenMapped();
+    startScene();
+    // No reshape callback: GLUT keeps the viewport equal to the window and the aspect stays 1, so
+    // a window made wider stretches the scene.
+    setPerspective(1.0);
     glutKeyboardFunc(handleKey);
     glutSpecialFunc(handleSpecialKey);
 }
+
+#if !defined(_WIN32)
+namespace {
+
+// A screen fills with the scene undistorted, whatever its shape: the globe stays round.
+void fitProjection(int width, int height) {
+    glViewport(0, 0, width, height);
+    if (width > 0 && height > 0) setPerspective(static_cast<double>(width) / height);
+}
+
+}  // namespace
+
+void createScreenSaverWindow(int* argc, char** argv, unsigned long host) {
+    openScene(argc, argv);
+    placeNextMappedWindowInHost(host);
+    startScene();
+    glutReshapeFunc(fitProjection);
+}
+#endif

@@ -1,17 +1,14 @@
 // The window's class and icon as X window managers read them (ICCCM's WM_CLASS, EWMH's
-// _NET_WM_ICON), set on the window GLUT makes before it is first mapped.
-//
-// freeglut maps the window inside glutCreateWindow, and waits there until it is mapped, with no
-// hook in between. Its one call between making the window and showing it is XMapWindow, so the
-// program's own XMapWindow, which freeglut's call finds before Xlib's, labels the window and then
-// maps it. Mapping it a second time instead would show the window, take it away and show it again,
-// and a dock that files a window when it first appears would still have it unlabelled.
+// _NET_WM_ICON), set on the window GLUT makes before it is first mapped (before_map_linux.h).
+// Labelling it after the map instead would need a second map, which would show the window, take
+// it away and show it again, and a dock that files a window when it first appears would still
+// have it unlabelled.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 
+#include "desktop/before_map_linux.h"
 #include "desktop/window_icon.h"
 #include "desktop/window_label.h"
 
@@ -38,14 +35,8 @@ void labelSceneWindowWhenMapped() {
     labelNextMappedWindow = true;
 }
 
-// The program exports this (see src/CMakeLists.txt), so that freeglut's call binds to it.
-extern "C" int XMapWindow(Display* display,
-                          Window window) {  // NOLINT(readability-identifier-naming)
-    using Map = int (*)(Display*, Window);
-    static const auto xlibMapWindow = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "XMapWindow"));
-    if (labelNextMappedWindow) {
-        labelNextMappedWindow = false;
-        labelWindow(display, window);
-    }
-    return xlibMapWindow(display, window);
+void labelIfAsked(Display* display, Window window) {
+    if (!labelNextMappedWindow) return;
+    labelNextMappedWindow = false;
+    labelWindow(display, window);
 }
