@@ -34,15 +34,24 @@ lintian_quiet() {
     grep -q '^I: Lintian run was successful' "$1" && ! lintian_tags "$1" | grep -qE '^[EW]: ' ||
         { lintian_tags "$1"; return 1; }
 }
-# blhc reads the compiler lines of the build log; it exits 0 when none lacks a flag.
-blhc_quiet() { blhc --all --debian --line-numbers "$1"; }
-# Branch protection is left out: Debian 12's dpkg does not add -fcf-protection, and on Debian 13,
-# where every compiler line has it (blhc checks that), the C library's start files (Scrt1.o,
-# crti.o) carry no CET note, so no program there has the one hardening-check looks for.
+# blhc_quiet DIST LOG: blhc reads the compiler lines of the build log; it exits 0 when none lacks
+# a flag. Debian 12's dpkg adds neither -fstack-clash-protection nor -fcf-protection, which
+# Debian 13's blhc asks of every build.
+blhc_quiet() {
+    local older=()
+    [ "$1" != bookworm ] ||
+        older=(--ignore-flag -fstack-clash-protection --ignore-flag -fcf-protection)
+    blhc --all --debian --line-numbers "${older[@]}" "$2"
+}
+# Control-flow and branch protection are left out: Debian 12's dpkg does not add -fcf-protection,
+# and on Debian 13, where every compiler line has it (blhc checks that), the C library's start
+# files (Scrt1.o, crti.o) carry no CET note, so no program there has the one hardening-check looks
+# for. Debian 13's hardening-check looks for it twice, once as branch protection.
 hardened() {
-    local unpacked=$work/$1-unpacked said
+    local unpacked=$work/$1-unpacked said left_out=(--nocfprotection)
     dpkg-deb -x "$2" "$unpacked"
-    said=$(hardening-check --quiet --nocfprotection "$unpacked/usr/games/geocentric") ||
+    ! hardening-check --help | grep -q -- --nobranchprotection || left_out+=(--nobranchprotection)
+    said=$(hardening-check --quiet "${left_out[@]}" "$unpacked/usr/games/geocentric") ||
         { echo "$said"; return 1; }
 }
 
@@ -77,7 +86,7 @@ for dist in bookworm trixie; do
         check "trixie's lintian --pedantic: no error, no warning" lintian_quiet "$log"
         lintian_tags "$log"
     fi
-    check "blhc finds the hardening flags on every compiler line" blhc_quiet "$log"
+    check "blhc finds the hardening flags on every compiler line" blhc_quiet "$dist" "$log"
     check "hardening-check finds them in the program" hardened "$dist" "$deb"
     echo "$dist: built in $((SECONDS - started)) s; $(sha256sum "$deb" | cut -d' ' -f1)  ${deb##*/}"
 
