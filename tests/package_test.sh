@@ -28,10 +28,17 @@ expected_files=$(sort <<EOF_FILES
 ./share/icons/hicolor/64x64/apps/$app_id.png
 ./share/man/man6/geocentric.6.gz
 ./share/metainfo/$app_id.metainfo.xml
+./share/xscreensaver/config/geocentric.xml
 EOF_FILES
 )
 check "the install tree holds what it should, where it should" \
     diff <(echo "$expected_files") <(installed_files)
+module_is_the_program() {  # root, where the program is under it
+    local module=$1/libexec/xscreensaver/geocentric
+    [ -L "$module" ] && [ "$(readlink -f "$module")" = "$(readlink -f "$1/$2")" ] ||
+        { echo "$module: $(ls -l "$module" 2>&1)"; return 1; }
+}
+check "xscreensaver's module is a link to the program" module_is_the_program "$prefix" games/geocentric
 icon_is() {  # file, size
     file "$1" | grep -q "PNG image data, $2 x $2, 8-bit/color RGBA"
 }
@@ -90,6 +97,11 @@ check "the package holds the install tree, the copyright file and changelog once
              printf '%s\n' ./usr/share/doc/geocentric/changelog.gz ./usr/share/doc/geocentric/copyright \
                  ./usr/share/lintian/overrides/geocentric; } | sort) \
         <(cd "$root" && find . -type f | sort)
+check "the package's xscreensaver module is a link to the program" \
+    module_is_the_program "$root/usr" games/geocentric
+check "it suggests xscreensaver and depends on nothing of it" \
+    bash -c "dpkg-deb -f '$deb' Suggests | grep -qw xscreensaver &&
+             ! dpkg-deb -f '$deb' Depends | grep -q xscreensaver"
 check "its changelog is gzipped without name or time" \
     bash -c "! file '$root/usr/share/doc/geocentric/changelog.gz' | grep -q 'last modified'"
 

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
             writeLine(StandardStream::output, "geocentric %s\n", GEOCENTRIC_VERSION);
             return 0;
         case LaunchAction::badUsage:
-            writeLine(StandardStream::error, "geocentric: %s\n%s", options.problem.c_str(),
-                      usageText());
+            writeLine(StandardStream::error, "geocentric: %s\nTry 'geocentric --help'.\n",
+                      options.problem.c_str());
             return 2;
         case LaunchAction::screenSaver:
 #if defined(_WIN32)

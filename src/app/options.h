@@ -11,7 +11,7 @@ enum class LaunchAction {
     screenSaver,  // the scene inside a window another program owns (xscreensaver's, or the root)
     help,         // print the usage and exit
     version,      // print the version and exit
-    badUsage,     // print what is wrong and the usage, and exit with status 2
+    badUsage,     // print what is wrong, and exit with status 2
 };
 
 struct LaunchOptions {
@@ -30,7 +30,7 @@ struct LaunchOptions {
 // -root and -window-id may also be written with two dashes.
 LaunchOptions readLaunchOptions(int* argc, char** argv);
 
-// The usage --help prints, and bad usage after its problem.
+// The usage --help prints.
 const char* usageText();
 
 // A window id as xscreensaver writes it (0x600008) or in decimal; 0 when it is not one.

@@ -1,0 +1,142 @@
+// The program's own options: what each command line asks for, what is left for GLUT in its order,
+// and where the screen saver's window comes from.
+
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program's name
+    const char* saverWindowVariable;     // XSCREENSAVER_WINDOW, or null for none
+    LaunchAction action;
+    unsigned long hostWindow;
+    std::string imageFolder;
+    std::vector<std::string> leftForGlut;
+};
+
+// Sets XSCREENSAVER_WINDOW, or unsets it for null.
+void setSaverWindowVariable(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("XSCREENSAVER_WINDOW", value == nullptr ? "" : value);
+#else
+    if (value == nullptr) {
+        unsetenv("XSCREENSAVER_WINDOW");
+    } else {
+        setenv("XSCREENSAVER_WINDOW", value, 1);
+    }
+#endif
+}
+
+class Options : public ::testing::TestWithParam<OptionsCase> {
+  protected:
+    void TearDown() override { setSaverWindowVariable(nullptr); }
+};
+
+TEST_P(Options, AreTakenAndTheRestLeftForGlut) {
+    const OptionsCase& c = GetParam();
+    setSaverWindowVariable(c.saverWindowVariable);
+    std::vector<std::string> words{"geocentric"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+
+    const LaunchOptions options = readLaunchOptions(&argc, argv.data());
+
+    EXPECT_EQ(options.action, c.action);
+    if (c.action == LaunchAction::screenSaver) {
+        EXPECT_EQ(options.hostWindow, c.hostWindow);
+    }
+    if (c.action == LaunchAction::badUsage) {
+        EXPECT_FALSE(options.problem.empty());
+    }
+    EXPECT_EQ(options.imageFolder, c.imageFolder);
+    std::vector<std::string> left;
+    for (int i = 1; i < argc; ++i) left.emplace_back(argv[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(left, c.leftForGlut);
+    EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
+}
+
+const OptionsCase optionCases[] = {
+    {"Nothing", {}, nullptr, LaunchAction::window, 0, "", {}},
+    {"XOptionsAloneGoToGlut",
+     {"-display", ":1", "-geometry", "+10+10"},
+     nullptr,
+     LaunchAction::window,
+     0,
+     "",
+     {"-display", ":1", "-geometry", "+10+10"}},
+    {"ImagesInAWindow",
+     {"-display", ":1", "--images", "my pictures", "-sync"},
+     nullptr,
+     LaunchAction::window,
+     0,
+     "my pictures",
+     {"-display", ":1", "-sync"}},
+    {"RootWithTwoDashes", {"--root"}, nullptr, LaunchAction::screenSaver, 0, "", {}},
+    {"RootWithOneDash", {"-root", "-sync"}, nullptr, LaunchAction::screenSaver, 0, "", {"-sync"}},
+    {"RootInXscreensaversWindow",
+     {"--root"},
+     "0x600008",
+     LaunchAction::screenSaver,
+     0x600008,
+     "",
+     {}},
+    {"WindowIdInHex",
+     {"--window-id", "0x1e0000a"},
+     nullptr,
+     LaunchAction::screenSaver,
+     0x1e0000a,
+     "",
+     {}},
+    {"WindowIdInDecimal",
+     {"-window-id", "31457290"},
+     nullptr,
+     LaunchAction::screenSaver,
+     31457290,
+     "",
+     {}},
+    {"WindowIdBeforeTheEnvironment",
+     {"--window-id", "0x400001"},
+     "0x600008",
+     LaunchAction::screenSaver,
+     0x400001,
+     "",
+     {}},
+    {"SaverWithImages",
+     {"--root", "--images", "/usr/share/pictures"},
+     nullptr,
+     LaunchAction::screenSaver,
+     0,
+     "/usr/share/pictures",
+     {}},
+    {"WindowIgnoresTheEnvironment", {}, "0x600008", LaunchAction::window, 0, "", {}},
+    {"HelpWinsOverAll",
+     {"--root", "--help", "--window-id"},
+     nullptr,
+     LaunchAction::help,
+     0,
+     "",
+     {}},
+    {"Version", {"-sync", "--version"}, nullptr, LaunchAction::version, 0, "", {"-sync"}},
+    {"WindowIdWithoutValue", {"--window-id"}, nullptr, LaunchAction::badUsage, 0, "", {}},
+    {"ImagesWithoutValue", {"--images"}, nullptr, LaunchAction::badUsage, 0, "", {}},
+    {"WindowIdNotANumber", {"--window-id", "0xzz"}, nullptr, LaunchAction::badUsage, 0, "", {}},
+    {"WindowIdNegative", {"--window-id", "-5"}, nullptr, LaunchAction::badUsage, 0, "", {}},
+    {"WindowIdZero", {"--window-id", "0"}, nullptr, LaunchAction::badUsage, 0, "", {}},
+    {"EnvironmentNotAnId", {"--root"}, "window", LaunchAction::badUsage, 0, "", {}},
+    {"ThreeDashesAreGlutsToo", {"---root"}, nullptr, LaunchAction::window, 0, "", {"---root"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::ValuesIn(optionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
