@@ -71,6 +71,8 @@ ensure_clang() {
 # The virtual screen holds the program's window with room to spare, whatever its size: the
 # window's size comes from a build's scene_facts.sh, sourced first.
 xvfb_screen() {
+    # A test that needs a screen of its own shape names it.
+    [ -z "${GEOCENTRIC_XVFB_SCREEN:-}" ] || { echo "$GEOCENTRIC_XVFB_SCREEN"; return; }
     local window=${GEOCENTRIC_WINDOW_SIZE:-}
     [ -n "$window" ] ||
         { echo "The window's size is unknown: source a build's scene_facts.sh before start_xvfb" >&2; return 1; }

@@ -10,8 +10,10 @@
 #   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
 #            late, a TCP connection at exit, a terminal that hangs up or stops, a file-size limit
 #            and a full disk
+#   saver    the program's own options, and the screen saver in a window of another program's
+#            and on the root window of a 16:9 screen: filling it, round, and ending cleanly
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
-#        SANITIZED MAP_REQUEST_WM
+#        SANITIZED MAP_REQUEST_WM HOST_WINDOW
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
 part=$1
@@ -22,6 +24,7 @@ close_window=$5
 shift_code=$6
 sanitized=$7
 map_request_wm=$8
+host_window=$9
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$images/scene_facts.sh"
 
@@ -33,6 +36,8 @@ stars=$GEOCENTRIC_STAR_IMAGE
 instructions=$'a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\nThe up arrow zooms in, the down arrow zooms out. Enjoy!\n\n'
 
 source "$(dirname "$0")/support/checks.sh"
+# A wide screen, on which a stretched projection would show at once.
+[ "$part" != saver ] || export GEOCENTRIC_XVFB_SCREEN=1600x900x24
 start_xvfb || exit 1
 
 # start FOLDER [REDIRECTIONS [LAUNCHER]]: runs the program there, counting its frames (buffer
@@ -383,6 +388,144 @@ part_identity() {
     check "it closes with status 0" closes_cleanly
     kill "$wm_pid"
     wait "$wm_pid" 2>/dev/null
+}
+
+# ---- The program's options and the screen saver ------------------------------------------------
+# options_exit STATUS OUT_PATTERN ERR_PATTERN ARGUMENT...: the program run with the arguments,
+# with a frame counter, ends with that status, its standard output and error matching the
+# extended patterns (whole), and it drew no frame and showed no window.
+options_exit() {
+    local status=$1 out=$2 err=$3 ran
+    shift 3
+    ran=$work/options
+    mkdir -p "$ran"
+    head -c 8 /dev/zero >"$ran/frames"
+    LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$ran/frames timeout 20 "$program" "$@" \
+        >"$ran/out" 2>"$ran/err"
+    local got=$?
+    ((got == status)) || { echo "$* exited with $got"; cat "$ran/err"; return 1; }
+    whole_text_matches "$ran/out" "$out" || { echo "standard output:"; cat "$ran/out"; return 1; }
+    whole_text_matches "$ran/err" "$err" || { echo "standard error:"; cat "$ran/err"; return 1; }
+    folder=$ran
+    [ "$(frames)" -eq 0 ] || { echo "$(frames) frames drawn"; return 1; }
+    ! xdotool search --name "^$title\$" >/dev/null 2>&1 || { echo "a window appeared"; return 1; }
+}
+
+# whole_text_matches FILE PATTERN: the file's whole text, newlines and all, matches the extended
+# pattern.
+whole_text_matches() { [[ "$(cat "$1"; printf x)" =~ ^${2}x$ ]]; }
+
+program_options() {
+    local usage version
+    usage="Usage: geocentric \[OPTION\]\.\.\. \[X OPTION\]\.\.\."$'\n'".*--root.*--window-id.*--images.*--help.*--version.*go to GLUT\."$'\n'
+    version="geocentric $GEOCENTRIC_VERSION"$'\n'
+    check "--help prints the usage, exits 0 and opens no window" options_exit 0 "$usage" "" --help
+    check "--help comes before any other option" options_exit 0 "$usage" "" --root --help -sync
+    check "--version prints the project's version" options_exit 0 "$version" "" --version
+    local try="Try 'geocentric --help'\."$'\n'
+    check "a window id that is not one is refused with status 2" \
+        options_exit 2 "" "geocentric: not a window id: 0x12z"$'\n'"$try" --window-id 0x12z
+    check "an option without its value is refused with status 2" \
+        options_exit 2 "" "geocentric: --images needs a value"$'\n'"$try" --images
+    XSCREENSAVER_WINDOW=nowhere check "a bad XSCREENSAVER_WINDOW is refused with status 2" \
+        options_exit 2 "" "geocentric: XSCREENSAVER_WINDOW is not a window id: nowhere"$'\n'"$try" --root
+    check "a window id that names no window ends it with status 1, saying so" \
+        options_exit 1 "" "geocentric: there is no window 0x7ffffe to draw in"$'\n' --window-id 0x7ffffe
+}
+
+# A screen's worth of solid colours: a green globe on a blue backdrop with a black star box.
+solid_saver_images() {
+    local made
+    made=$(folder_with "$1")
+    solid_ppm "$made/$earth" 0 255 0
+    solid_ppm "$made/$space" 0 0 255
+    solid_ppm "$made/$stars" 0 0 0
+    echo "$made"
+}
+
+# The scene's window is the host's child, at its origin, at the host's size.
+fills() {  # HOST WIDTH HEIGHT
+    local geometry
+    geometry=$(xwininfo -id "$1" -children | grep -F "\"$title\"" | awk '{ print $(NF-1) }')
+    [ "$geometry" = "$2x$3+0+0" ] || { echo "the scene's window in $1: ${geometry:-none}"; return 1; }
+}
+
+# round_globe WIDTH HEIGHT: on a screenshot, the green disc in the middle of the host (at the
+# screen's origin) is as wide as it is high, within 3%, and as high as the window's globe scaled
+# to the host's height; a stretched projection would make it wider.
+round_globe() {
+    local shot=$work/shot.png extent width height expected
+    import -window root "$shot" 2>/dev/null || { echo "no screenshot"; return 1; }
+    # The shaded edge is a fifth of the green and the halo adds 10; the backdrop shows blue.
+    extent=$(disc_extent "$shot" $(($1 / 2)) $(($2 / 2)) 30)
+    read -r width height <<<"$extent"
+    expected=$((2 * $(globe_radius) * $2 / size))
+    echo "the globe on ${1}x$2: $width wide, $height high; the window's globe scaled: $expected"
+    ((width > 0 && 100 * (width > height ? width - height : height - width) <= 3 * height)) &&
+        ((100 * (height > expected ? height - expected : expected - height) <= 3 * expected))
+}
+
+# Ends within 2 s of the signal with status 0; prints how long it took.
+signal_ends_cleanly() {  # SIGNAL
+    local began=$EPOCHREALTIME status tries=0
+    kill "-$1" "$pid"
+    until program_ended; do
+        ((tries++ < 200)) || { echo "still running 2 s after SIG$1"; return 1; }
+        sleep 0.01
+    done
+    wait "$pid"
+    status=$?
+    echo "SIG$1 to exit: $(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
+    pid=
+    eventually window_gone
+    window=
+    ((status == 0)) || { echo "exit status $status"; return 1; }
+}
+
+# No top-level window of its own was ever asked for: the window manager saw no map request.
+no_map_request() { ! grep -q '^map-request ' "$work/map-requests"; }
+
+saver_in_a_host() {
+    local shown host wm_pid
+    "$map_request_wm" >"$work/map-requests" &
+    wm_pid=$!
+    check "the window manager holds the screen" eventually grep -qx ready "$work/map-requests"
+    coproc HOST { "$host_window" 1600 900; }
+    read -r -t 10 host <&"${HOST[0]}"
+    check "a host window stands in for xscreensaver's" test -n "$host"
+    shown=$(solid_saver_images hosted)
+    check "the saver's window appears in it" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "frames keep coming" more_frames 10
+    check "it fills the host" fills "$host" 1600 900
+    check "the globe is round on a 16:9 screen" round_globe 1600 900
+    xdotool windowsize "$host" 1200 900
+    check "it follows the host to 1200 x 900" eventually fills "$host" 1200 900
+    more_frames 3
+    check "and the globe is round there" round_globe 1200 900
+    check "it never asked for a window of its own" no_map_request
+    check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
+    eval "exec ${HOST[1]}>&-"
+    check "the host's going ends it within 2 s" within 2 program_ended
+    check "with status 0" exits_cleanly
+    kill "$wm_pid"
+    wait "$wm_pid" 2>/dev/null
+}
+
+saver_on_the_root() {
+    local shown
+    for signal in TERM INT; do
+        shown=$(solid_saver_images "root-$signal")
+        check "the saver appears on the root window" start "$shown" "--root --images '$shown' >out 2>err"
+        check "frames keep coming" more_frames 10
+        check "it fills the screen" fills "$(xwininfo -root | awk '/Window id:/ { print $4 }')" 1600 900
+        check "SIG$signal ends it with status 0 within 2 s" signal_ends_cleanly "$signal"
+    done
+}
+
+part_saver() {
+    program_options
+    saver_in_a_host
+    saver_on_the_root
 }
 
 # ---- Streams that others hold or stop --------------------------------------------------------

@@ -141,12 +141,14 @@ globe_left_edge() { echo "${GEOCENTRIC_GLOBE_EDGE_PROBE:?no scene facts: source 
 
 # Plain white light on a white globe gives grey everywhere; the earth image gives colour somewhere
 # on the globe. Probes a grid over the middle of the disc, reading pixels with the command given
-# (X Y -> "R G B"), by default window_pixel.
-globe_is_textured() {
-    local pixel=${1:-window_pixel} centre=$((GEOCENTRIC_WINDOW_SIZE / 2)) step=$(($(globe_radius) / 5)) i j r g b high low
+# (X Y -> "R G B"), by default window_pixel, about the window's centre or the point given with the
+# globe's radius there.
+globe_is_textured() {  # [PIXEL [X Y RADIUS]]
+    local pixel=${1:-window_pixel} x=${2:-$((GEOCENTRIC_WINDOW_SIZE / 2))}
+    local y=${3:-$((GEOCENTRIC_WINDOW_SIZE / 2))} step=$((${4:-$(globe_radius)} / 5)) i j r g b high low
     for i in -2 -1 0 1 2; do
         for j in -2 -1 0 1 2; do
-            read -r r g b <<<"$("$pixel" $((centre + i * step)) $((centre + j * step)))"
+            read -r r g b <<<"$("$pixel" $((x + i * step)) $((y + j * step)))"
             [ -n "$b" ] || continue
             high=$((r > g ? (r > b ? r : b) : (g > b ? g : b)))
             low=$((r < g ? (r < b ? r : b) : (g < b ? g : b)))
@@ -154,6 +156,29 @@ globe_is_textured() {
         done
     done
     return 1
+}
+
+# disc_extent FILE X Y THRESHOLD: the width and height, as "W H", of the bright disc about (X, Y)
+# in a picture file: the runs along its row and its column whose brightest channel passes the
+# threshold, unbroken from that point.
+disc_extent() {
+    local row column
+    row=$(convert "$1" -crop "x1+0+$3" +repage -depth 8 txt:- | line_values)
+    column=$(convert "$1" -crop "1x+$2+0" +repage -depth 8 txt:- | line_values)
+    echo "$(run_through "$row" "$2" "$4") $(run_through "$column" "$3" "$4")"
+}
+# The brightest channel of each pixel of a txt: listing of one row or column, in order.
+line_values() {
+    sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\3 \4 \5/p' |
+        awk '{ m = $1; if ($2 > m) m = $2; if ($3 > m) m = $3; print m }'
+}
+# run_through VALUES AT THRESHOLD: how long the run above the threshold through index AT is.
+run_through() {
+    awk -v at="$2" -v threshold="$3" '{ v[NR - 1] = $1 } END {
+        if (v[at] <= threshold) { print 0; exit }
+        for (low = at; low > 0 && v[low - 1] > threshold; low--) {}
+        for (high = at; high + 1 < NR && v[high + 1] > threshold; high++) {}
+        print high - low + 1 }' <<<"$1"
 }
 
 finish_checks() {
