@@ -3,7 +3,8 @@
 # failure:
 # 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
 #    lavapipe, Vulkan in software);
-# 2. the Debian package, its install tree, its menu entry and its window; then its source
+# 2. the Debian package, its install tree, its menu entry and its window, and its xscreensaver
+#    module under a real xscreensaver daemon (tests/screen_saver_test.sh); then its source
 #    package built in clean chroots of Debian 12 and 13 and checked there as Debian checks its
 #    own (tests/debian_test.sh);
 # 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, and
@@ -23,7 +24,7 @@ pass() { echo "== $1 (at $SECONDS s)"; }
 pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
     libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
-    icoutils liblnk-utils weston xwayland x11-apps iproute2 \
+    icoutils liblnk-utils weston xwayland x11-apps iproute2 xscreensaver \
     "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
 pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
@@ -55,11 +56,12 @@ done
 apt_configuration() { find /etc/apt -type f -print0 | sort -z | xargs -0 sha256sum; }
 apt_before=$(apt_configuration)
 
-pass "The Debian package: its install tree, its menu entry, its window"
+pass "The Debian package: its install tree, its menu entry, its window, its screen saver under xscreensaver"
 debian_packages=$(scripts/package.sh)
 dsc=$(grep '\.dsc$' <<<"$debian_packages")
 deb=$(tail -n 1 <<<"$debian_packages")
 bash tests/package_test.sh build/deb/geocentric-*/build/deb "$deb"
+bash tests/screen_saver_test.sh build/deb/geocentric-*/build/deb "$deb" build/test/tests/support/subreaper
 
 pass "The source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
 bash tests/debian_test.sh "$dsc"
