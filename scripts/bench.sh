@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds them in Release and runs them: the image reader on its
-# own, then whole frames on a virtual display (or on DISPLAY when there is one). Extra arguments go
-# to both programs (Google Benchmark flags, such as --benchmark_filter=512).
+# own, then whole frames on a virtual display (or on DISPLAY when there is one), then the real
+# program's frame rate as a window and as a screen saver, on a virtual screen of its own. Extra
+# arguments go to the first two (Google Benchmark flags, such as --benchmark_filter=512).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -16,3 +17,4 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 build/bench/bench/reader_bench "$@"
 build/bench/bench/frame_bench "$@"
+bash bench/program_rate.sh build/bench
