@@ -522,8 +522,26 @@ saver_on_the_root() {
     done
 }
 
+# --images in the window: the globe wears the folder's images wherever the program starts, and a
+# folder that cannot be entered ends it with status 1, saying why.
+window_with_images() {
+    local elsewhere shown status
+    elsewhere=$(folder_with elsewhere)
+    shown=$(solid_saver_images shown)
+    probe_the_globe "$elsewhere"
+    check "a window started elsewhere with --images appears" start "$elsewhere" "--images '$shown' >out 2>err"
+    check "its globe wears the folder's green" eventually_shows 10 61 10
+    check "it closes with status 0" closes_cleanly
+    unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    (cd "$elsewhere" && timeout 20 "$program" --images "$work/none" >out 2>err)
+    status=$?
+    check "a folder that cannot be entered ends it with status 1" test "$status" -eq 1
+    check "saying why" grep -qxF "geocentric: cannot show the images in $work/none: No such file or directory" "$elsewhere/err"
+}
+
 part_saver() {
     program_options
+    window_with_images
     saver_in_a_host
     saver_on_the_root
 }

@@ -40,8 +40,7 @@ std::filesystem::path installedImageFolder() {
     return error ? std::filesystem::path() : installed;
 }
 
-}  // namespace
-
+// The installed images when the working folder holds none.
 void useInstalledImagesWhenNoneHere() {
     std::error_code error;
     // A folder that cannot be named (deleted before the start) holds no images either.
@@ -56,18 +55,22 @@ void useInstalledImagesWhenNoneHere() {
               starting.c_str(), installed.u8string().c_str());
 }
 
-void useInstalledImages() {
-    const std::filesystem::path installed = installedImageFolder();
-    std::error_code error;
-    if (!installed.empty()) std::filesystem::current_path(installed, error);
-}
+}  // namespace
 
-bool useImagesIn(const char* folder) {
+bool enterImageFolder(const std::string& given, DefaultImages fallback) {
     std::error_code error;
-    std::filesystem::current_path(std::filesystem::u8path(folder), error);
+    if (given.empty()) {
+        if (fallback == DefaultImages::hereFirst) {
+            useInstalledImagesWhenNoneHere();
+        } else if (const auto installed = installedImageFolder(); !installed.empty()) {
+            std::filesystem::current_path(installed, error);
+        }
+        return true;
+    }
+    std::filesystem::current_path(std::filesystem::u8path(given), error);
     if (error) {
-        writeLine(StandardStream::error, "geocentric: cannot show the images in %s: %s\n", folder,
-                  error.message().c_str());
+        writeLine(StandardStream::error, "geocentric: cannot show the images in %s: %s\n",
+                  given.c_str(), error.message().c_str());
         return false;
     }
     return true;

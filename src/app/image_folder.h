@@ -3,19 +3,24 @@
 #ifndef GEOCENTRIC_IMAGE_FOLDER_H
 #define GEOCENTRIC_IMAGE_FOLDER_H
 
-// When the working folder holds nothing of any of the three image names, and the program is an
-// installed one with its default images beside it, makes their folder the working folder and says
-// so once on standard error. Otherwise changes nothing: the images are read where the program was
-// started, with the fallbacks and messages of any missing one. Called once, before the first frame.
-void useInstalledImagesWhenNoneHere();
+#include <string>
 
-// A screen saver's images: the installed program's own, wherever it was started, since a screen
-// saver's working folder is its daemon's and says nothing of what to show. Not installed, it reads
-// them in the working folder.
-void useInstalledImages();
+// Where the images come from when no folder is given.
+enum class DefaultImages {
+    // The window's: the working folder, unless it holds nothing of any of the three image names
+    // and the program is an installed one with its default images beside it; then those, saying
+    // so once on standard error.
+    hereFirst,
+    // A screen saver's: the installed program's own, wherever it was started, since a screen
+    // saver's working folder is its daemon's and says nothing of what to show. Not installed, it
+    // reads them in the working folder.
+    installed,
+};
 
-// --images: makes the folder the working folder, so that its images are read with the fallbacks
-// and messages of any missing one. Returns false, having said why, when it cannot be entered.
-bool useImagesIn(const char* folder);
+// Makes the image folder the working folder, so that the images are read there with the
+// fallbacks and messages of any missing one: the folder given (--images), or when it is empty the
+// default. Called once, before the first frame. Returns false, having said why, when the folder
+// given cannot be entered.
+bool enterImageFolder(const std::string& given, DefaultImages fallback);
 
 #endif

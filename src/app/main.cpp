@@ -52,11 +52,7 @@ int main(int argc, char** argv) {
     // The display is opened before the working folder may change, so that relative paths in the
     // environment, such as XAUTHORITY's, still name what they named at start.
     createSceneWindow(&argc, argv);
-    if (options.imageFolder.empty()) {
-        useInstalledImagesWhenNoneHere();
-    } else if (!useImagesIn(options.imageFolder.c_str())) {
-        return 1;
-    }
+    if (!enterImageFolder(options.imageFolder, DefaultImages::hereFirst)) return 1;
     glutMainLoop();
     return 0;
 }

@@ -21,7 +21,8 @@ unsigned long parseWindowId(const std::string& text) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return 0;
     errno = 0;
     char* end = nullptr;
-    // Base 0 takes 0x for hex; a leading 0 alone would mean octal, which no one writes a window in.
+    // Hex with 0x, as xscreensaver and xwininfo write ids, or else decimal; never the octal that
+    // strtoul's base 0 would make of a leading 0.
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const unsigned long id = std::strtoul(text.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || end == text.c_str() || *end != '\0') return 0;

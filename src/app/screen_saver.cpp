@@ -36,11 +36,7 @@ void runScreenSaver(int* argc, char** argv, const LaunchOptions& options) {
     std::signal(SIGTERM, askToStop);
     std::signal(SIGINT, askToStop);
     createScreenSaverWindow(argc, argv, options.hostWindow);
-    if (options.imageFolder.empty()) {
-        useInstalledImages();
-    } else if (!useImagesIn(options.imageFolder.c_str())) {
-        std::exit(1);
-    }
+    if (!enterImageFolder(options.imageFolder, DefaultImages::installed)) std::exit(1);
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);
     glutMainLoop();
     std::exit(0);
