@@ -27,9 +27,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: subreaper LOG COMMAND...\n");
         return 2;
     }
-    std::FILE* log = std::fopen(argv[1], "w");
-    if (log == nullptr || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         std::perror("subreaper");
+        return 1;
+    }
+    std::FILE* log = std::fopen(argv[1], "w");
+    if (log == nullptr) {
+        std::perror(argv[1]);
         return 1;
     }
     command = fork();
