@@ -59,5 +59,6 @@ int main(int argc, char** argv) {
         std::fflush(log);
         if (reaped == command) commandStatus = code;
     }
+    std::fclose(log);
     return commandStatus;
 }
