@@ -2,8 +2,7 @@
 //
 // The host is watched on a connection of the program's own, so that its events never reach
 // freeglut, which knows nothing of the window. When the host is destroyed, the scene's window
-// goes with it, and freeglut's next requests on it fail: those errors mean only that the host has
-// gone, which the next look at the host tells.
+// goes with it, and the next frame's requests on it fail.
 
 #include <X11/Xlib.h>
 
@@ -29,12 +28,20 @@ Hosting hosting;
 
 XErrorHandler xlibErrorHandler = nullptr;
 
+// No request on the scene's window fails while it is there: it is the program's alone, made,
+// placed, sized, mapped and drawn in. An error about it, or about the host, means the host has gone
+// and taken the window with it, and the saver's work is done. It ends here, at once, since the GL
+// driver may not survive going on with a drawable that is gone; with the lines written, but not
+// through exit(), whose handlers would wait for the display that Xlib holds while this runs.
 int handleXError(Display* display, XErrorEvent* error) {
     if (display == hosting.watcher) {
         hosting.hostGone = true;
         return 0;
     }
-    if (error->resourceid == hosting.scene || error->resourceid == hosting.host) return 0;
+    if (error->resourceid == hosting.scene || error->resourceid == hosting.host) {
+        finishLines();
+        std::_Exit(0);
+    }
     return xlibErrorHandler(display, error);
 }
 
