@@ -144,10 +144,16 @@ std::vector<Change> changes() {
          false},
     };
     if (geteuid() != 0) {
+        // It arrives unreadable: written and then made so in place, a frame in between could read
+        // it, and the picture would follow a change the model does not make.
         list.push_back({"no read permission",
                         [](const char* path, Rgb c) {
-                            writeInPlace(path, solidImage(c, false));
-                            chmod(path, 0);
+                            const std::string temporary = std::string(path) + ".unreadable";
+                            std::ofstream(temporary, std::ios::binary | std::ios::trunc)
+                                << solidImage(c, false);
+                            chmod(temporary.c_str(), 0);
+                            if (std::filesystem::is_directory(path)) removeEntry(path);
+                            std::rename(temporary.c_str(), path);
                         },
                         false});
     }
