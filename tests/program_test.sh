@@ -450,19 +450,28 @@ fills() {  # HOST WIDTH HEIGHT
     [ "$geometry" = "$2x$3+0+0" ] || { echo "the scene's window in $1: ${geometry:-none}"; return 1; }
 }
 
-# round_globe WIDTH HEIGHT: on a screenshot, the green disc in the middle of the host (at the
-# screen's origin) is as wide as it is high, within 3%, and as high as the window's globe scaled
-# to the host's height; a stretched projection would make it wider.
+# globe_edge_probes WIDTH HEIGHT: eight probe points about the middle of a scene of that size, 5
+# pixels inside and then 5 outside the edge of the window's globe scaled to that height: left,
+# right, below, above. A stretched projection would put the left and right ones on the globe.
+globe_edge_probes() {
+    local x=$(($1 / 2)) y=$(($2 / 2)) r=$(($(globe_radius) * $2 / size)) d=5
+    echo "$((x - r + d)) $y $((x + r - d)) $y $x $((y - r + d)) $x $((y + r - d))" \
+        "$((x - r - d)) $y $((x + r + d)) $y $x $((y - r - d)) $x $((y + r + d))"
+}
+# round_globe FIRST: soon the probes from line FIRST on, as globe_edge_probes placed them, show
+# the green globe inside its edge all round and none of it outside. Read from the frames as drawn,
+# so that it holds on drivers whose frames do not reach a virtual screen.
+edge_probes() { sed -n "$1,$(($1 + 7))p" "$folder/probe"; }
+globe_edges_where_round() {
+    local lines inside outside
+    lines=$(edge_probes "$1")
+    inside=$(head -n 4 <<<"$lines" | awk '$2 > 40 && $2 > $1 && $2 > $3' | wc -l)
+    outside=$(tail -n 4 <<<"$lines" | awk '$2 < 30' | wc -l)
+    ((inside == 4 && outside == 4))
+}
 round_globe() {
-    local shot=$work/shot.png extent width height expected
-    import -window root "$shot" 2>/dev/null || { echo "no screenshot"; return 1; }
-    # The shaded edge is a fifth of the green and the halo adds 10; the backdrop shows blue.
-    extent=$(disc_extent "$shot" $(($1 / 2)) $(($2 / 2)) 30)
-    read -r width height <<<"$extent"
-    expected=$((2 * $(globe_radius) * $2 / size))
-    echo "the globe on ${1}x$2: $width wide, $height high; the window's globe scaled: $expected"
-    ((width > 0 && 100 * (width > height ? width - height : height - width) <= 3 * height)) &&
-        ((100 * (height > expected ? height - expected : expected - height) <= 3 * expected))
+    eventually globe_edges_where_round "$1" ||
+        { echo "left, right, below, above, inside then outside: $(edge_probes "$1" | tr '\n' ';')"; return 1; }
 }
 
 # Ends within 2 s of the signal with status 0; prints how long it took.
@@ -494,14 +503,16 @@ saver_in_a_host() {
     read -r -t 10 host <&"${HOST[0]}"
     check "a host window stands in for xscreensaver's" test -n "$host"
     shown=$(solid_saver_images hosted)
+    export GEOCENTRIC_PROBE="$(globe_edge_probes 1600 900) $(globe_edge_probes 1200 900)" \
+        GEOCENTRIC_PROBE_FILE=$shown/probe
     check "the saver's window appears in it" start "$shown" "--window-id $host --images '$shown' >out 2>err"
     check "frames keep coming" more_frames 10
     check "it fills the host" fills "$host" 1600 900
-    check "the globe is round on a 16:9 screen" round_globe 1600 900
+    check "the globe is round on a 16:9 screen" round_globe 1
     xdotool windowsize "$host" 1200 900
     check "it follows the host to 1200 x 900" eventually fills "$host" 1200 900
-    more_frames 3
-    check "and the globe is round there" round_globe 1200 900
+    check "and the globe is round there" round_globe 9
+    unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
     check "it never asked for a window of its own" no_map_request
     check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
     eval "exec ${HOST[1]}>&-"

@@ -3,10 +3,10 @@
 // - GEOCENTRIC_FRAME_COUNTER names an 8-byte file that counts them; the test maps it.
 // - GEOCENTRIC_RENDERER_FILE names a file that gets the GL_RENDERER string at the first swap, so
 //   the test can tell which driver the program really got.
-// - GEOCENTRIC_PROBE ("X Y", counted from the bottom left) names a pixel that is read from the back
-//   buffer just before every swap and written as "R G B" to the file GEOCENTRIC_PROBE_FILE. That
-//   is the frame as drawn, on drivers that do not show their frames in the window on a virtual X
-//   server, as zink over lavapipe does not.
+// - GEOCENTRIC_PROBE ("X Y", counted from the bottom left, or several such pairs) names pixels
+//   that are read from the back buffer just before every swap and written as "R G B", a line each
+//   in their order, to the file GEOCENTRIC_PROBE_FILE. That is the frame as drawn, on drivers that
+//   do not show their frames in the window on a virtual X server, as zink over lavapipe does not.
 // It also retries a refused X connection (display_retry.cpp), as the GL test programs do, and
 // keeps the GL driver loaded to the end, so that LeakSanitizer can name the driver's own
 // memory when the sanitizer build of the program exits.
@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "keep_driver_loaded.h"
 
@@ -49,8 +52,7 @@ void recordRenderer() {
 }
 
 struct Probe {
-    int x = 0;
-    int y = 0;
+    std::vector<std::pair<int, int>> points;
     int file = -1;
 };
 
@@ -58,25 +60,33 @@ Probe openProbe() {
     Probe probe;
     const char* where = std::getenv("GEOCENTRIC_PROBE");
     const char* path = std::getenv("GEOCENTRIC_PROBE_FILE");
-    if (where == nullptr || path == nullptr ||
-        std::sscanf(where, "%d %d", &probe.x, &probe.y) != 2) {
-        return probe;
+    if (where == nullptr || path == nullptr) return probe;
+    int x = 0;
+    int y = 0;
+    int used = 0;
+    while (std::sscanf(where, "%d %d%n", &x, &y, &used) == 2) {
+        probe.points.emplace_back(x, y);
+        where += used;
     }
-    probe.file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!probe.points.empty()) probe.file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return probe;
 }
 
 // Rewritten in place at a fixed width, so a reader never sees a mix of two frames' lines.
 void recordProbe(const Probe& probe) {
     if (probe.file < 0) return;
-    unsigned char rgb[3] = {0, 0, 0};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(probe.x, probe.y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    char line[16];
-    const int length = std::snprintf(line, sizeof line, "%3d %3d %3d\n", rgb[0], rgb[1], rgb[2]);
+    std::string lines;
+    for (const auto& [x, y] : probe.points) {
+        unsigned char rgb[3] = {0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        char line[16];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\n", rgb[0], rgb[1], rgb[2]);
+        lines += line;
+    }
     // A probe that cannot be written shows as a stale one in the test; nothing to do here.
-    const ssize_t written = pwrite(probe.file, line, static_cast<std::size_t>(length), 0);
+    const ssize_t written = pwrite(probe.file, lines.data(), lines.size(), 0);
     (void)written;
 }
 
