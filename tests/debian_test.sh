@@ -50,7 +50,7 @@ blhc_quiet() {
 hardened() {
     local unpacked=$work/$1-unpacked said left_out=(--nocfprotection)
     dpkg-deb -x "$2" "$unpacked"
-    ! hardening-check --help | grep -q -- --nobranchprotection || left_out+=(--nobranchprotection)
+    [[ "$(hardening-check --help 2>&1)" != *--nobranchprotection* ]] || left_out+=(--nobranchprotection)
     said=$(hardening-check --quiet "${left_out[@]}" "$unpacked/usr/games/geocentric") ||
         { echo "$said"; return 1; }
 }
