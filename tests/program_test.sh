@@ -400,8 +400,9 @@ options_exit() {
     ran=$work/options
     mkdir -p "$ran"
     head -c 8 /dev/zero >"$ran/frames"
-    LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$ran/frames timeout 20 "$program" "$@" \
-        >"$ran/out" 2>"$ran/err"
+    LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$ran/frames \
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+        timeout 20 "$program" "$@" >"$ran/out" 2>"$ran/err"
     local got=$?
     ((got == status)) || { echo "$* exited with $got"; cat "$ran/err"; return 1; }
     whole_text_matches "$ran/out" "$out" || { echo "standard output:"; cat "$ran/out"; return 1; }

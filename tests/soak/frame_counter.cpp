@@ -68,7 +68,8 @@ Probe openProbe() {
         probe.points.emplace_back(x, y);
         where += used;
     }
-    if (!probe.points.empty()) probe.file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!probe.points.empty())
+        probe.file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return probe;
 }
 
@@ -103,4 +104,17 @@ extern "C" void glXSwapBuffers(Display* dpy,
     recordProbe(probe);
     next(dpy, drawable);
     if (frames != nullptr) frames->fetch_add(1);
+}
+
+// A program can end before its first frame with its context already made, as a screen saver whose
+// window is missing does; the driver is kept loaded from the first context made current.
+extern "C" Bool glXMakeContextCurrent(Display* dpy, GLXDrawable draw, GLXDrawable read,
+                                      GLXContext ctx) {  // parameters named as in glx.h
+    using MakeCurrent = Bool (*)(Display*, GLXDrawable, GLXDrawable, GLXContext);
+    static const auto next =
+        reinterpret_cast<MakeCurrent>(dlsym(RTLD_NEXT, "glXMakeContextCurrent"));
+    const Bool made = next(dpy, draw, read, ctx);
+    static const bool kept = made && (keepGraphicsDriverLoaded(), true);
+    (void)kept;
+    return made;
 }
