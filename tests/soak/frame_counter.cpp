@@ -114,7 +114,7 @@ extern "C" Bool glXMakeContextCurrent(Display* dpy, GLXDrawable draw, GLXDrawabl
     static const auto next =
         reinterpret_cast<MakeCurrent>(dlsym(RTLD_NEXT, "glXMakeContextCurrent"));
     const Bool made = next(dpy, draw, read, ctx);
-    static const bool kept = made && (keepGraphicsDriverLoaded(), true);
+    static const bool kept = made != False && (keepGraphicsDriverLoaded(), true);
     (void)kept;
     return made;
 }
