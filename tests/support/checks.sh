@@ -84,7 +84,7 @@ closes_cleanly() {
 }
 # Waits up to 10 seconds for the program to end; succeeds if it exited with status 0.
 exits_cleanly() {
-    eventually program_ended || { echo "still running after the close"; return 1; }
+    eventually program_ended || { echo "still running after the close"; stop; return 1; }
     wait "$pid"
     local status=$?
     pid=
