@@ -438,16 +438,14 @@ program_options() {
 solid_saver_images() {
     local made
     made=$(folder_with "$1")
-    solid_ppm "$made/$earth" 0 255 0
-    solid_ppm "$made/$space" 0 0 255
-    solid_ppm "$made/$stars" 0 0 0
+    solid_scene_images "$made"
     echo "$made"
 }
 
 # The scene's window is the host's child, at its origin, at the host's size.
 fills() {  # HOST WIDTH HEIGHT
     local geometry
-    geometry=$(xwininfo -id "$1" -children | grep -F "\"$title\"" | awk '{ print $(NF-1) }')
+    geometry=$(scene_geometry -id "$1" -children)
     [ "$geometry" = "$2x$3+0+0" ] || { echo "the scene's window in $1: ${geometry:-none}"; return 1; }
 }
 
@@ -477,15 +475,11 @@ round_globe() {
 
 # Ends within 2 s of the signal with status 0; prints how long it took.
 signal_ends_cleanly() {  # SIGNAL
-    local began=$EPOCHREALTIME status tries=0
+    local status
     kill "-$1" "$pid"
-    until program_ended; do
-        ((tries++ < 200)) || { echo "still running 2 s after SIG$1"; return 1; }
-        sleep 0.01
-    done
+    ms_until_gone "SIG$1" program_ended || return 1
     wait "$pid"
     status=$?
-    echo "SIG$1 to exit: $(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
     pid=
     eventually window_gone
     window=

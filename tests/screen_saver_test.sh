@@ -22,9 +22,7 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/games/geocentric
 images=$work/solid
 mkdir "$images"
-solid_ppm "$images/$GEOCENTRIC_EARTH_IMAGE" 0 255 0
-solid_ppm "$images/$GEOCENTRIC_SPACE_IMAGE" 0 0 255
-solid_ppm "$images/$GEOCENTRIC_STAR_IMAGE" 0 0 0
+solid_scene_images "$images"
 home=$work/home
 mkdir "$home"
 # The README's line, and one with images of plain colours, whose globe can be measured.
@@ -69,7 +67,7 @@ screen_pixel() { timeout 10 import -window root -crop "1x1+$1+$2" -depth 8 txt:-
 # The scene's window, with no window manager a descendant of the daemon's, fills the screen.
 fills_the_screen() {
     local geometry
-    geometry=$(xwininfo -root -tree | grep -F "\"$GEOCENTRIC_WINDOW_TITLE\"" | awk '{ print $(NF-1) }')
+    geometry=$(scene_geometry -root -tree)
     [ "$geometry" = 1600x900+0+0 ] || { echo "the scene's window: ${geometry:-none}"; return 1; }
 }
 # Its status, from the subreaper when the daemon left it behind, or else from the daemon's log.
@@ -82,13 +80,8 @@ ended_with_zero() {
     echo "status 0, as $seen tells"
 }
 deactivated_within_2_s() {
-    local began=$EPOCHREALTIME tries=0
     command_daemon -deactivate
-    until module_gone; do
-        ((tries++ < 200)) || { echo "still running 2 s after -deactivate"; return 1; }
-        sleep 0.01
-    done
-    echo "deactivation to exit: $(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
+    ms_until_gone -deactivate module_gone
 }
 # The globe on the screen, scaled from the window's by the screen's height.
 radius=$(($(globe_radius) * 900 / GEOCENTRIC_WINDOW_SIZE))

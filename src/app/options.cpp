@@ -15,8 +15,7 @@ bool isSaverOption(const char* argument, const char* name) {
     return std::strcmp(rest, name) == 0;
 }
 
-}  // namespace
-
+// A window id as xscreensaver writes it (0x600008) or in decimal; 0 when it is not one.
 unsigned long parseWindowId(const std::string& text) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return 0;
     errno = 0;
@@ -28,6 +27,8 @@ unsigned long parseWindowId(const std::string& text) {
     if (errno != 0 || end == text.c_str() || *end != '\0') return 0;
     return id;
 }
+
+}  // namespace
 
 LaunchOptions readLaunchOptions(int* argc, char** argv) {
     LaunchOptions options;

@@ -33,7 +33,4 @@ LaunchOptions readLaunchOptions(int* argc, char** argv);
 // The usage --help prints.
 const char* usageText();
 
-// A window id as xscreensaver writes it (0x600008) or in decimal; 0 when it is not one.
-unsigned long parseWindowId(const std::string& text);
-
 #endif

@@ -181,6 +181,32 @@ run_through() {
         print high - low + 1 }' <<<"$1"
 }
 
+# solid_scene_images FOLDER: the three images in plain colours, a green globe on a blue backdrop
+# with a black star box, whose edges the screen-saver tests measure.
+solid_scene_images() {
+    solid_ppm "$1/$GEOCENTRIC_EARTH_IMAGE" 0 255 0
+    solid_ppm "$1/$GEOCENTRIC_SPACE_IMAGE" 0 0 255
+    solid_ppm "$1/$GEOCENTRIC_STAR_IMAGE" 0 0 0
+}
+
+# scene_geometry XWININFO_ARGUMENT...: the geometry (WxH+X+Y) of the scene's window among the
+# windows xwininfo lists with those arguments.
+scene_geometry() {
+    xwininfo "$@" | grep -F "\"$GEOCENTRIC_WINDOW_TITLE\"" | awk '{ print $(NF-1) }' | head -n 1
+}
+
+# ms_until_gone WHAT GONE_COMMAND...: polls every 10 ms until the command succeeds, and prints how
+# long that took after WHAT; fails after 2 s.
+ms_until_gone() {
+    local what=$1 began=$EPOCHREALTIME tries=0
+    shift
+    until "$@"; do
+        ((tries++ < 200)) || { echo "still running 2 s after $what"; return 1; }
+        sleep 0.01
+    done
+    echo "$what to exit: $(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
+}
+
 finish_checks() {
     echo "$failures failed"
     ((failures == 0))
