@@ -7,8 +7,9 @@
 #    module under a real xscreensaver daemon (tests/screen_saver_test.sh); then its source
 #    package built in clean chroots of Debian 12 and 13 and checked there as Debian checks its
 #    own (tests/debian_test.sh);
-# 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, and
-#    the installer installing, starting and uninstalling it;
+# 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, the
+#    installer installing, starting and uninstalling it, and the screen saver it installs, over
+#    the whole screen, in a preview pane and as its settings;
 # 4. both packages built again from a clone in another folder, which must give the same bytes,
 #    and /etc/apt as it was before packaging;
 # 5. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
@@ -66,7 +67,7 @@ bash tests/screen_saver_test.sh build/deb/geocentric-*/build/deb "$deb" build/te
 pass "The source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
 bash tests/debian_test.sh "$dsc"
 
-pass "The Windows build under Wine: its tests, the real program, the zip and the installer"
+pass "The Windows build under Wine: its tests, the real program, the zip, the installer and the screen saver"
 scripts/windows.sh tests
 GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
 windows_packages=$(scripts/package.sh windows)
@@ -74,6 +75,7 @@ zip=$(grep '\.zip$' <<<"$windows_packages")
 setup=$(grep -- '-setup\.exe$' <<<"$windows_packages")
 bash tests/windows_zip_test.sh "$zip" build/windows-package
 bash tests/windows_installer_test.sh "$setup" build/windows-package
+bash tests/windows_screen_saver_test.sh "$setup" build/windows-package build/windows/tests/support/preview-host.exe
 
 pass "The packages again, from a clone elsewhere: the same bytes; the system's apt as it was"
 bash tests/reproducible_test.sh "$deb" "$zip" "$setup"

@@ -140,4 +140,53 @@ const OptionsCase optionCases[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::ValuesIn(optionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What Windows starts a screen saver with, and what the .scr makes of it.
+struct ScreenSaverCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program's name
+    LaunchAction action;
+    unsigned long hostWindow;  // the preview's window, or the settings' owner
+};
+
+class ScreenSaverArguments : public ::testing::TestWithParam<ScreenSaverCase> {};
+
+TEST_P(ScreenSaverArguments, AskForTheScreenThePreviewOrTheSettings) {
+    const ScreenSaverCase& c = GetParam();
+    std::vector<std::string> words{"geocentric.scr"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const LaunchOptions options =
+        readScreenSaverArguments(static_cast<int>(words.size()), argv.data());
+
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.hostWindow, c.hostWindow);
+    EXPECT_EQ(options.problem.empty(), c.action != LaunchAction::badUsage) << options.problem;
+}
+
+const ScreenSaverCase screenSaverCases[] = {
+    {"ShowLower", {"/s"}, LaunchAction::screenSaver, 0},
+    {"ShowUpperFromExplorersTest", {"/S"}, LaunchAction::screenSaver, 0},
+    {"ShowWithADash", {"-s"}, LaunchAction::screenSaver, 0},
+    {"PreviewInTheNextArgument", {"/p", "1179944"}, LaunchAction::screenSaver, 1179944},
+    {"PreviewUpperWithADash", {"-P", "65544"}, LaunchAction::screenSaver, 65544},
+    {"PreviewAfterAColon", {"/p:918230"}, LaunchAction::screenSaver, 918230},
+    {"SettingsWithNothing", {}, LaunchAction::settings, 0},
+    {"SettingsAlone", {"/c"}, LaunchAction::settings, 0},
+    {"SettingsOwned", {"/c:264494"}, LaunchAction::settings, 264494},
+    {"SettingsUpperOwnerNotAHandle", {"/C:owner"}, LaunchAction::settings, 0},
+    {"PreviewWithoutHandle", {"/p"}, LaunchAction::badUsage, 0},
+    {"PreviewHandleNotANumber", {"/p", "window"}, LaunchAction::badUsage, 0},
+    {"ShowWithAHandle", {"/s:5"}, LaunchAction::badUsage, 0},
+    {"LetterRunOn", {"/start"}, LaunchAction::badUsage, 0},
+    {"UnknownLetter", {"/a"}, LaunchAction::badUsage, 0},
+    {"NoSwitchMark", {"s"}, LaunchAction::badUsage, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowsAsks, ScreenSaverArguments, ::testing::ValuesIn(screenSaverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -63,7 +63,6 @@ module_pid() {
     return 1
 }
 module_gone() { ! module_pid >/dev/null; }
-screen_pixel() { timeout 10 import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | rgb_of_txt; }
 # The scene's window, with no window manager a descendant of the daemon's, fills the screen.
 fills_the_screen() {
     local geometry

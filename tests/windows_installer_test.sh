@@ -27,9 +27,12 @@ start_xvfb || exit 1
 check "setup.exe /S exits 0" "$wine" "$setup" /S
 settled
 installed_files() { (cd "$installed" && ls | sort); }
-check "the program, its images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
-    diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe "$GEOCENTRIC_EARTH_IMAGE" \
+check "the program, the screen saver, the images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
+    diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe geocentric.scr "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
+system_saver=$drive/windows/system32/geocentric.scr
+check "and the screen saver is in System32 too, where Windows lists savers" \
+    cmp "$installed/geocentric.scr" "$system_saver"
 # Debian 13's lnkinfo doubles each backslash of a path; 12's prints it as it is.
 shortcut_field() {
     lnkinfo "$shortcut" 2>/dev/null | sed -n "s/^[[:space:]]*$1[[:space:]]*: //p" | sed 's/\\\\/\\/g'
@@ -93,6 +96,7 @@ check "Uninstall.exe /S exits 0" "$wine" 'C:\Program Files\geocentric\Uninstall.
 settled
 check "no file or folder is left in Program Files" test ! -e "$installed"
 check "no shortcut is left" test ! -e "$(dirname "$shortcut")"
+check "no screen saver is left in System32" test ! -e "$system_saver"
 check "the uninstall key is gone" bash -c "! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
 check "no key of its own is left in the registry" bash -c "! grep -qi geocentric '$GEOCENTRIC_WINEPREFIX/system.reg'"
 /usr/lib/wine/wineserver64 -k

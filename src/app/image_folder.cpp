@@ -14,10 +14,10 @@ namespace {
 
 // Anything of that name counts, even a FIFO or a broken link: it is the user's, and its
 // messages say what is wrong with it. So does a name that cannot be looked at.
-bool anyImageHere() {
+bool anyImageIn(const std::filesystem::path& folder) {
     for (const char* name : IMAGE_FILES) {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status(name, error);
+        const auto status = std::filesystem::symlink_status(folder / name, error);
         if (status.type() != std::filesystem::file_type::not_found) return true;
     }
     return false;
@@ -30,9 +30,8 @@ std::string startingFolderName(const std::filesystem::path& here) {
     return gone.empty() ? std::string("the starting folder") : gone;
 }
 
-// The installed program's image folder, or empty when the program is not an installed one.
-std::filesystem::path installedImageFolder() {
-    const std::filesystem::path program = programFolder();
+// The image folder of a program installed in `program`, or empty for none.
+std::filesystem::path imageFolderFrom(const std::filesystem::path& program) {
     if (program.empty()) return {};
     std::error_code error;
     const std::filesystem::path installed =
@@ -40,12 +39,22 @@ std::filesystem::path installedImageFolder() {
     return error ? std::filesystem::path() : installed;
 }
 
+// The installed program's image folder, or empty when the program is not an installed one. A
+// Windows screen saver runs from the system's folder, and its images are where the installer put
+// the program.
+std::filesystem::path installedImageFolder() {
+    std::filesystem::path ownImages = imageFolderFrom(programFolder());
+    if (!ownImages.empty() && anyImageIn(ownImages)) return ownImages;
+    const std::filesystem::path installerImages = imageFolderFrom(installerFolder());
+    return installerImages.empty() ? ownImages : installerImages;
+}
+
 // The installed images when the working folder holds none.
 void useInstalledImagesWhenNoneHere() {
     std::error_code error;
     // A folder that cannot be named (deleted before the start) holds no images either.
     const std::filesystem::path here = std::filesystem::current_path(error);
-    if (!here.empty() && anyImageHere()) return;
+    if (!here.empty() && anyImageIn(here)) return;
     const std::filesystem::path installed = installedImageFolder();
     if (installed.empty()) return;
     const std::string starting = startingFolderName(here);

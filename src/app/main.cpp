@@ -7,13 +7,10 @@
 
 #include "app/image_folder.h"
 #include "app/options.h"
+#include "app/screen_saver.h"
 #include "app/window.h"
 #include "messages/messages.h"
 #include "messages/standard_streams.h"
-
-#if !defined(_WIN32)
-#include "app/screen_saver.h"
-#endif
 
 int main(int argc, char** argv) {
     // First of all, before GLUT or Xlib open a connection on a closed descriptor's number.
@@ -35,12 +32,14 @@ int main(int argc, char** argv) {
             return 2;
         case LaunchAction::screenSaver:
 #if defined(_WIN32)
+            // Windows' screen saver is geocentric.scr, which Windows starts with its own options.
             writeLine(StandardStream::error, "geocentric: --root and --window-id are for X\n");
             return 2;
 #else
             runScreenSaver(&argc, argv, options);
 #endif
         case LaunchAction::window:
+        case LaunchAction::settings:  // asked of Windows' .scr alone
             break;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,45 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
         options.action = LaunchAction::version;
     } else if (!options.problem.empty()) {
         options.action = LaunchAction::badUsage;
+    }
+    return options;
+}
+
+LaunchOptions readScreenSaverArguments(int argc, char** argv) {
+    LaunchOptions options;
+    options.action = LaunchAction::settings;  // what Windows asks with no argument at all
+    if (argc < 2) return options;
+    const std::string argument = argv[1];
+    char letter = 0;
+    if (argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-')) {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+    }
+    // A window's handle follows a colon, or comes as the next argument.
+    const std::string rest = letter != 0 ? argument.substr(2) : std::string();
+    const bool joined = !rest.empty() && rest[0] == ':';
+    std::string handle;
+    if (joined) {
+        handle = rest.substr(1);
+    } else if (!rest.empty()) {
+        letter = 0;  // /sx and the like
+    } else if (argc > 2) {
+        handle = argv[2];
+    }
+    if (letter == 's' && !joined) {
+        options.action = LaunchAction::screenSaver;
+    } else if (letter == 'p') {
+        options.action = LaunchAction::screenSaver;
+        options.hostWindow = parseWindowId(handle);
+        if (options.hostWindow == 0) {
+            options.action = LaunchAction::badUsage;
+            options.problem = "/p needs the preview window's handle, not '" + handle + "'";
+        }
+    } else if (letter == 'c') {
+        // A handle that is not one leaves the box without an owner.
+        if (joined) options.hostWindow = parseWindowId(handle);
+    } else {
+        options.action = LaunchAction::badUsage;
+        options.problem = "unknown option " + argument + " (/s, /p HWND or /c)";
     }
     return options;
 }

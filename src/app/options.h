@@ -8,7 +8,8 @@
 // What the command line asks for.
 enum class LaunchAction {
     window,       // the scene's own window, as always
-    screenSaver,  // the scene inside a window another program owns (xscreensaver's, or the root)
+    screenSaver,  // the scene inside a window another program owns, or over the whole screen
+    settings,     // Windows' screen-saver settings: there is nothing to set, and a box says so
     help,         // print the usage and exit
     version,      // print the version and exit
     badUsage,     // print what is wrong, and exit with status 2
@@ -17,7 +18,8 @@ enum class LaunchAction {
 struct LaunchOptions {
     LaunchAction action = LaunchAction::window;
     // The screen saver's window: --window-id's, or else the one the environment's
-    // XSCREENSAVER_WINDOW names, or else 0 for the root window.
+    // XSCREENSAVER_WINDOW names, or else 0 for the whole screen (on X the root window). For
+    // settings, the window that owns them (0: none).
     unsigned long hostWindow = 0;
     // --images' folder; empty for the default one.
     std::string imageFolder;
@@ -29,6 +31,11 @@ struct LaunchOptions {
 // and -geometry, for glutInit, in their order. --help and --version win over everything else;
 // -root and -window-id may also be written with two dashes.
 LaunchOptions readLaunchOptions(int* argc, char** argv);
+
+// What Windows asks of a screen saver: /s to show it, /p HWND to draw it in the settings' preview
+// window HWND, /c, /c:HWND or nothing for its settings; the letter in either case, after / or -.
+// Decimal handles, as Windows writes them; /p:HWND is taken too.
+LaunchOptions readScreenSaverArguments(int argc, char** argv);
 
 // The usage --help prints.
 const char* usageText();

@@ -1,4 +1,5 @@
-// The scene as an X screen saver.
+// The scene as a screen saver, on X and on Windows: the same loop, with what differs between the
+// systems behind the host window's seam.
 
 #include "app/screen_saver.h"
 
@@ -25,7 +26,8 @@ void askToStop(int /*signal*/) {
 constexpr unsigned int HOST_CHECK_MS = 50;
 
 void checkHost(int /*value*/) {
-    // xscreensaver sends SIGTERM and does not wait: the program must go by itself, cleanly.
+    // xscreensaver sends SIGTERM and does not wait: the program must go by itself, cleanly. On
+    // Windows the saver ends itself, when its host goes or the pointer moves.
     if (stopAsked != 0 || !followHostWindow()) std::exit(0);
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);
 }

@@ -46,7 +46,6 @@ void createSceneWindow(int* argc, char** argv) {
     glutSpecialFunc(handleSpecialKey);
 }
 
-#if !defined(_WIN32)
 namespace {
 
 // A screen fills with the scene undistorted, whatever its shape: the globe stays round.
@@ -61,6 +60,6 @@ void createScreenSaverWindow(int* argc, char** argv, unsigned long host) {
     openScene(argc, argv);
     placeNextMappedWindowInHost(host);
     startScene();
+    copyEachFrameWith(finishWindowInHost());
     glutReshapeFunc(fitProjection);
 }
-#endif

@@ -7,10 +7,10 @@
 // projection and registers the callbacks; everything short of entering the event loop.
 void createSceneWindow(int* argc, char** argv);
 
-#if !defined(_WIN32)
-// The same for an X screen saver: the scene's window goes inside the host window (0: the root
-// window) and fills it, with a projection that follows its shape, and no keys.
+// The same for a screen saver: the scene's window goes inside the host window, or over the whole
+// screen for host 0 (desktop/host_window.h), and fills it, with a projection that follows its
+// shape. No keys of the scene's: on X the saver's daemon holds them, and on Windows any key ends
+// the saver.
 void createScreenSaverWindow(int* argc, char** argv, unsigned long host);
-#endif
 
 #endif

@@ -1,16 +1,33 @@
-// The window a screen saver draws in, which another program owns, behind the seam between the
-// systems.
+// The window a screen saver draws in, which another program owns, or the whole screen, behind the
+// seam between the systems.
 
 #ifndef GEOCENTRIC_HOST_WINDOW_H
 #define GEOCENTRIC_HOST_WINDOW_H
 
-// Puts the next window GLUT maps inside the host window, filling it from its origin, so that the
+// Puts the next window GLUT shows inside the host window, filling it from its origin, so that the
 // program never shows a window of its own; call it just before glutCreateWindow. Host 0 is the
-// root window. A host that does not exist ends the program with a message and status 1.
+// whole screen: on X the root window, on Windows a window of its own over the primary monitor,
+// above all others and without the pointer. A host that does not exist ends the program with a
+// message and status 1.
 void placeNextMappedWindowInHost(unsigned long host);
 
+// Called once, right after glutCreateWindow, with the window's context current: finishes what
+// the system needs of the window. On Windows a window inside another program's shows nowhere
+// under Wine, so a preview's own window stays out of sight and each frame is copied into the host
+// by the copier this returns, to be called with the frame in the back buffer. Null where the
+// window shows its frames itself.
+using HostFrameCopier = void (*)();
+HostFrameCopier finishWindowInHost();
+
 // Called often, and never before the window is placed: gives the scene's window the host's size
-// whenever it changes. Returns false once the host window has gone.
+// whenever it changes. Returns false once the saver is to end: the host window has gone, or, over
+// Windows' whole screen, the pointer has moved.
 bool followHostWindow();
+
+#if defined(_WIN32)
+// Windows' settings for a screen saver: a box that says there is nothing to set, owned by the
+// window `owner` (0: none). Returns once it is closed.
+void sayThereIsNothingToSet(unsigned long owner);
+#endif
 
 #endif

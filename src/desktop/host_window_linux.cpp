@@ -107,3 +107,7 @@ bool followHostWindow() {
     }
     return true;
 }
+
+HostFrameCopier finishWindowInHost() {
+    return nullptr;  // placed before it is mapped, by the mapping itself
+}

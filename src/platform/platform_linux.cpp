@@ -102,3 +102,7 @@ std::filesystem::path programFolder() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program.parent_path();
 }
+
+std::filesystem::path installerFolder() {
+    return {};  // a package puts the program and its images where programFolder() leads
+}

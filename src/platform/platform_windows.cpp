@@ -127,3 +127,24 @@ std::filesystem::path programFolder() {
     }
     return std::filesystem::path(path).parent_path();
 }
+
+// The folder NSIS's installer writes as the default value of its key, for all users or, when the
+// install was the user's alone, for the user.
+std::filesystem::path installerFolder() {
+    const wchar_t* const key = L"Software\\" GEOCENTRIC_VENDOR L"\\geocentric";
+    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        DWORD bytes = 0;
+        if (RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS) {
+            continue;
+        }
+        std::wstring folder(bytes / sizeof(wchar_t), L'\0');
+        if (RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ, nullptr, folder.data(), &bytes) !=
+            ERROR_SUCCESS) {
+            continue;
+        }
+        folder.resize(wcsnlen(folder.c_str(), folder.size()));
+        if (!folder.empty()) return std::filesystem::path(folder);
+    }
+    return {};
+}

@@ -17,6 +17,8 @@ namespace {
 
 constexpr float FULL_TURN = 360.0F;
 
+FrameCopier frameCopier = nullptr;
+
 // Sphere-mapped, so its image follows the view, not the box. Lit and textured with whatever is
 // bound.
 void drawEarth() {
@@ -158,9 +160,14 @@ void advanceAnimation() {
     sceneState.zAngle = std::fmod(sceneState.zAngle + sceneState.zRotationSpeed, FULL_TURN);
 }
 
+void copyEachFrameWith(FrameCopier copier) {
+    frameCopier = copier;
+}
+
 void displayFrame() {
     writePendingLines();
     drawFrame();
+    if (frameCopier != nullptr) frameCopier();
     advanceAnimation();
     glutSwapBuffers();
     glutPostRedisplay();

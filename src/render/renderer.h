@@ -27,7 +27,14 @@ void drawFrameWith(TextureLoader load);
 void advanceAnimation();
 
 // The GLUT display callback: writes what the streams now take of the lines kept for them, draws a
-// frame, advances the angles, swaps and asks for the next one.
+// frame, hands it to the frame copier if there is one, advances the angles, swaps and asks for the
+// next one.
 void displayFrame();
+
+// Shows each frame somewhere else as well, with the frame drawn and current in the back buffer:
+// a preview whose own window stays out of sight copies it into another program's window. Null
+// (the default) for none.
+using FrameCopier = void (*)();
+void copyEachFrameWith(FrameCopier copier);
 
 #endif

@@ -44,6 +44,9 @@ window_pixel() {
     timeout 10 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | rgb_of_txt
 }
 
+# screen_pixel X Y: the pixel of the whole screen at (x, y), as "R G B".
+screen_pixel() { timeout 10 import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | rgb_of_txt; }
+
 # file_pixel FILE X Y: the pixel of a picture file at (x, y) from its top left, as "R G B".
 file_pixel() {
     timeout 10 convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | rgb_of_txt

@@ -1,0 +1,94 @@
+// preview-host SCR WIDTH HEIGHT SECONDS: stands in for Windows' screen-saver settings. Shows a
+// window, "geocentric preview host", with a black WIDTH x HEIGHT preview pane at (10, 10) inside
+// it (a child window, which the top-level clips out of its own drawing, as a dialog does),
+// starts "SCR /p HANDLE" on the pane, and after SECONDS destroys the pane, as the settings do
+// when they close. Then waits up to 5 s for the saver and exits with its status, saying how long
+// it took to end; 3 if it did not.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr UINT_PTR CLOSE_TIMER = 1;
+HWND pane = nullptr;
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == CLOSE_TIMER) {
+        KillTimer(window, CLOSE_TIMER);
+        DestroyWindow(pane);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: preview-host SCR WIDTH HEIGHT SECONDS\n");
+        return 2;
+    }
+    const int width = std::atoi(argv[2]);
+    const int height = std::atoi(argv[3]);
+    const UINT seconds = static_cast<UINT>(std::atoi(argv[4]));
+
+    WNDCLASSW hostClass{};
+    hostClass.lpfnWndProc = hostProcedure;
+    hostClass.hInstance = GetModuleHandleW(nullptr);
+    hostClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    hostClass.lpszClassName = L"GeocentricPreviewHost";
+    RegisterClassW(&hostClass);
+    RECT outer{0, 0, width + 20, height + 20};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    const HWND host = CreateWindowW(L"GeocentricPreviewHost", L"geocentric preview host",
+                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                    outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                                    nullptr, hostClass.hInstance, nullptr);
+    WNDCLASSW paneClass{};
+    paneClass.lpfnWndProc = DefWindowProcW;
+    paneClass.hInstance = hostClass.hInstance;
+    paneClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    paneClass.lpszClassName = L"GeocentricPreviewPane";
+    RegisterClassW(&paneClass);
+    pane = CreateWindowW(L"GeocentricPreviewPane", L"", WS_CHILD | WS_VISIBLE, 10, 10, width,
+                         height, host, nullptr, hostClass.hInstance, nullptr);
+    if (host == nullptr || pane == nullptr) {
+        std::fprintf(stderr, "preview-host: cannot make the windows\n");
+        return 2;
+    }
+
+    std::string command =
+        std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<UINT_PTR>(pane));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION saver{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &saver) == 0) {
+        std::fprintf(stderr, "preview-host: cannot start the saver (error %lu)\n", GetLastError());
+        return 2;
+    }
+    SetTimer(host, CLOSE_TIMER, seconds * 1000, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    const ULONGLONG gone = GetTickCount64();
+    const DWORD waited = WaitForSingleObject(saver.hProcess, 5000);
+    if (waited != WAIT_OBJECT_0) {
+        std::printf("the saver still ran 5 s after its window went\n");
+        TerminateProcess(saver.hProcess, 1);
+        return 3;
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(saver.hProcess, &status);
+    std::printf("the saver ended %llu ms after its window went, with status %lu\n",
+                GetTickCount64() - gone, status);
+    return static_cast<int>(status);
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Checks Windows' screen saver under Wine, on a 16:9 virtual screen, as setup.exe /S installs it in
+# a Wine prefix of its own: geocentric.scr is in System32, where Windows lists savers; started
+# there with /S it covers the screen with the installed images and a round globe, and a key, a
+# click or a move of the pointer past a few pixels ends it with status 0, while a 1-pixel move
+# does not; with /p it draws in the preview pane of another program's window, and ends when the
+# pane goes; with /c it shows a box, and ends with status 0 when the box is closed.
+# Usage: windows_screen_saver_test.sh SETUP.exe BUILD_FOLDER PREVIEW_HOST.exe
+set -uo pipefail
+setup=$(realpath "$1")
+preview_host=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
+source "$here/support/checks.sh"
+source "$2/scene_facts.sh"
+
+export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
+wine=$here/../scripts/wine.sh
+drive=$GEOCENTRIC_WINEPREFIX/drive_c
+installed=$drive/"Program Files"/geocentric
+saver='C:\windows\system32\geocentric.scr'
+
+export GEOCENTRIC_XVFB_SCREEN=1600x900x24
+start_xvfb || exit 1
+check "setup.exe /S exits 0" "$wine" "$setup" /S
+/usr/lib/wine/wineserver64 -w
+check "geocentric.scr is in System32" test -f "$drive/windows/system32/geocentric.scr"
+
+# The globe on the screen, scaled from the window's by the screen's height.
+radius=$(($(globe_radius) * 900 / GEOCENTRIC_WINDOW_SIZE))
+fills_the_screen() {
+    local geometry
+    geometry=$(scene_geometry -root -tree)
+    [ "$geometry" = 1600x900+0+0 ] || { echo "the saver's window: ${geometry:-none}"; return 1; }
+}
+# start_saver: the installed saver over the whole screen, started as Windows starts it, from
+# another folder, with the pointer resting mid-screen.
+start_saver() {
+    xdotool mousemove 400 300
+    (cd "$work" && exec "$wine" "$saver" /S >"$work/out" 2>"$work/err") &
+    pid=$!
+    find_window 30 && within 20 fills_the_screen && eventually takes_focus
+}
+still_running() { sleep 1; ! program_ended; }
+
+check "/S covers the screen with the scene" start_saver
+check "the centre shows the installed earth image" eventually globe_is_textured screen_pixel 800 450 "$radius"
+check "setup.exe /S with the saver running fails with status 2" \
+    bash -c "'$wine' '$setup' /S; test \$? -eq 2"
+# Plain images in the install folder, which the saver reads again as they change.
+solid_scene_images "$installed"
+round() {
+    local width height
+    import -window root "$work/shot.png" 2>/dev/null
+    read -r width height <<<"$(disc_extent "$work/shot.png" 800 450 30)"
+    echo "the globe on 1600 x 900: $width wide, $height high; the window's, scaled: $((2 * radius))"
+    ((width > 0 && 100 * (width > height ? width - height : height - width) <= 3 * height))
+}
+check "with plain images in the install folder, the globe is as wide as it is high, within 3%" \
+    eventually round
+xdotool mousemove_relative 1 0
+check "a 1-pixel move of the pointer does not end it" still_running
+xdotool mousemove_relative 40 0
+check "a 40-pixel move ends it with status 0" exits_cleanly
+
+check "/S again" start_saver
+xdotool click 1
+check "a click ends it with status 0" exits_cleanly
+check "/S again" start_saver
+xdotool key space
+check "a key ends it with status 0" exits_cleanly
+
+# The preview: the pane is black, so the green globe and the blue backdrop show that the frames
+# reach it. The host window destroys the pane after 8 s and gives the saver's status.
+"$wine" "$preview_host" "$saver" 320 240 8 >"$work/preview" 2>&1 &
+pid=$!
+find_preview() { window=$(xdotool search --name '^geocentric preview host$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+green_globe_in_pane() {
+    local r g b
+    read -r r g b <<<"$(window_pixel $((10 + 160)) $((10 + 120)))"
+    ((g > 2 * r + 40 && g > 2 * b + 40)) || { echo "the pane's centre: ${r:-} ${g:-} ${b:-}"; return 1; }
+}
+blue_backdrop_in_pane() {
+    local r g b
+    read -r r g b <<<"$(window_pixel $((10 + 8)) $((10 + 8)))"
+    ((b > 2 * r + 40 && b > 2 * g + 40)) || { echo "the pane's corner: ${r:-} ${g:-} ${b:-}"; return 1; }
+}
+preview_shows_the_globe() { find_preview && green_globe_in_pane; }
+check "/p draws the globe in another program's preview pane" within 30 preview_shows_the_globe
+check "and the backdrop around it" blue_backdrop_in_pane
+out_of_sight() {
+    local geometry x
+    geometry=$(scene_geometry -root -tree)
+    [ -n "$geometry" ] || return 0
+    x=${geometry#*+}
+    ((${x%%+*} >= 1600)) || { echo "the saver's own window: $geometry"; return 1; }
+}
+check "its own window is out of sight" out_of_sight
+window=
+check "when the pane goes, it ends with status 0" exits_cleanly
+grep -v '^freeglut\|^This is quite likely' "$work/preview"
+
+# The settings: a box titled "geocentric", closed with Return.
+(cd "$work" && exec "$wine" "$saver" /c >"$work/out" 2>"$work/err") &
+pid=$!
+find_box() { window=$(xdotool search --name '^geocentric$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+check "/c shows a box" within 30 find_box
+check "which takes the keyboard" eventually takes_focus
+xdotool key Return
+check "closed, it ends with status 0" exits_cleanly
+
+/usr/lib/wine/wineserver64 -k
+finish_checks
