@@ -24,7 +24,7 @@ pass() { echo "== $1 (at $SECONDS s)"; }
 
 pass "Installing what the tests need"
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev mesa-vulkan-drivers clang-tidy git \
+    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev libxfixes-dev mesa-vulkan-drivers clang-tidy git \
     icoutils liblnk-utils weston xwayland x11-apps iproute2 xscreensaver \
     "${PACKAGE_CHECK_PACKAGES[@]}"
 ensure_clang
@@ -75,7 +75,8 @@ zip=$(grep '\.zip$' <<<"$windows_packages")
 setup=$(grep -- '-setup\.exe$' <<<"$windows_packages")
 bash tests/windows_zip_test.sh "$zip" build/windows-package
 bash tests/windows_installer_test.sh "$setup" build/windows-package
-bash tests/windows_screen_saver_test.sh "$setup" build/windows-package build/windows/tests/support/preview-host.exe
+bash tests/windows_screen_saver_test.sh "$setup" build/windows-package \
+    build/windows/tests/support/preview-host.exe build/test/tests/support/cursor-shown
 
 pass "The packages again, from a clone elsewhere: the same bytes; the system's apt as it was"
 bash tests/reproducible_test.sh "$deb" "$zip" "$setup"

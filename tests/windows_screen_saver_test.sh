@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks Windows' screen saver under Wine, on a 16:9 virtual screen, as setup.exe /S installs it in
 # a Wine prefix of its own: geocentric.scr is in System32, where Windows lists savers; started
-# there with /S it covers the screen with the installed images and a round globe, and a key, a
-# click or a move of the pointer past a few pixels ends it with status 0, while a 1-pixel move
-# does not; with /p it draws in the preview pane of another program's window, and ends when the
-# pane goes; with /c it shows a box, and ends with status 0 when the box is closed.
-# Usage: windows_screen_saver_test.sh SETUP.exe BUILD_FOLDER PREVIEW_HOST.exe
+# there with /S it covers the screen with the installed images and a round globe and hides the
+# pointer, and a key, a click or a move of the pointer past a few pixels ends it with status 0,
+# while a 1-pixel move does not; with /p it draws in the preview pane of another program's
+# window, and ends when the pane goes; with /c it shows a box, and ends with status 0 when the box
+# is closed.
+# Usage: windows_screen_saver_test.sh SETUP.exe BUILD_FOLDER PREVIEW_HOST.exe CURSOR_SHOWN
+#   (CURSOR_SHOWN: the native tests/support/cursor-shown, which reads the pointer's image)
 set -uo pipefail
 setup=$(realpath "$1")
 preview_host=$(realpath "$3")
+cursor_shown=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib.sh"
 source "$here/support/checks.sh"
@@ -43,7 +46,14 @@ start_saver() {
 }
 still_running() { sleep 1; ! program_ended; }
 
+pointer_before=$("$cursor_shown")
 check "/S covers the screen with the scene" start_saver
+pointer_hidden() {
+    local shown
+    shown=$("$cursor_shown")
+    ((pointer_before > 0 && shown == 0)) || { echo "pointer pixels: $pointer_before before, $shown now"; return 1; }
+}
+check "and hides the pointer" eventually pointer_hidden
 check "the centre shows the installed earth image" eventually globe_is_textured screen_pixel 800 450 "$radius"
 check "setup.exe /S with the saver running fails with status 2" \
     bash -c "'$wine' '$setup' /S; test \$? -eq 2"
