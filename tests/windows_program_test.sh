@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real geocentric.exe under Wine on a virtual display of its own, with xdotool: the
 # instruction lines (CR LF, as Windows writes text), the window, the keys, a missing file's
-# message, a replaced file, and frames that match the native program's.
+# message, standard error a pipe that nobody reads, a replaced file, and frames that match the
+# native program's.
 # Usage: windows_program_test.sh PROGRAM.exe BUILD_FOLDER NATIVE_PROGRAM
 set -uo pipefail
 program=$1
@@ -90,6 +91,46 @@ missing_space_reported() {
 }
 check "the missing image's message on standard error, and nothing else" missing_space_reported
 stop
+
+# ---- Standard error a pipe that nobody reads ----------------------------------------------
+# Four lines a frame for the missing space image fill a pipe's buffer within seconds; the frames
+# must go on, and the window still close. A reader that comes later gets whole lines.
+unread=$work/unread
+mkdir "$unread"
+cp "$build/$earth" "$build/$stars" "$unread"
+mkfifo "$unread/pipe"
+sleep 1000 <"$unread/pipe" &
+idle_reader=$!
+(cd "$unread" && exec "$wine" "$program" >/dev/null 2>pipe) &
+pid=$!
+check "with standard error a pipe nobody reads, the window appears" find_window 30
+sleep 10
+frames_move() {
+    [ -n "$window" ] || return 1
+    timeout 10 import -window "$window" "$work/a.png" 2>/dev/null
+    sleep 0.5
+    timeout 10 import -window "$window" "$work/b.png" 2>/dev/null
+    local differing
+    differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+    ((${differing%% *} > 0)) || { echo "the frames stood still"; return 1; }
+}
+check "the frames still move 10 s later" frames_move
+# Opening the FIFO waits for a writer; a program that is gone never comes.
+timeout 20 cat "$unread/pipe" >"$unread/read" &
+late_reader=$!
+check "a reader that comes late gets lines" within 10 test -s "$unread/read"
+close_with_alt_f4() { eventually takes_focus && xdotool key alt+F4 && exits_cleanly; }
+check "and the window still closes, with status 0" close_with_alt_f4
+kill "$idle_reader" 2>/dev/null
+wait "$late_reader" 2>/dev/null
+only_whole_lines() {
+    local others
+    others=$(programs_own "$unread/read" | grep -vxF "$space: No such file or directory"$'\r' |
+        grep -vxE "geocentric: [0-9]+ lines? dropped: the reader fell behind"$'\r')
+    [ -z "$others" ] || { echo "other lines: $(head -n 3 <<<"$others" | cat -A)"; return 1; }
+}
+check "and only whole lines of the missing image's message" only_whole_lines
+echo "the late reader got $(wc -l <"$unread/read") lines"
 
 # ---- Solid colours: a replaced file, and the native program's frame ------------------------
 solid=$work/solid
