@@ -92,6 +92,9 @@ for place in "$work/星空 folder" "$long/geocentric"; do
     check "started from another folder, the program in ${place: -24} opens its window" find_window 30
     check "and shows the images beside it" eventually globe_is_textured
     check "saying, in UTF-8, where they are" grep -qF "$(basename "$place")" "$work/err"
+    # freeglut names the program in its own lines (under Wine it always has one, about DISPLAY).
+    check "and freeglut's own lines name the program in UTF-8 too" \
+        bash -c "grep '^freeglut (' '$work/err' | grep -qF '$(basename "$place")'"
     stop
 done
 

@@ -11,12 +11,14 @@
 #include "app/window.h"
 #include "messages/messages.h"
 #include "messages/standard_streams.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     // First of all, before GLUT or Xlib open a connection on a closed descriptor's number.
     prepareStandardStreams();
     // GLUT ends the program with exit() when the window closes.
     std::atexit(finishLines);
+    nameProgramInUtf8(argv);
 
     const LaunchOptions options = readLaunchOptions(&argc, argv);
     switch (options.action) {

@@ -8,10 +8,12 @@
 #include "desktop/host_window.h"
 #include "messages/messages.h"
 #include "messages/standard_streams.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     prepareStandardStreams();
     std::atexit(finishLines);
+    nameProgramInUtf8(argv);
 
     const LaunchOptions options = readScreenSaverArguments(argc, argv);
     switch (options.action) {

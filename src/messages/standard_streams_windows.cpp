@@ -88,6 +88,12 @@ void startPipeWriter(StandardStream stream, DWORD which) {
     CloseHandle(thread);
 }
 
+UINT consoleCodePage = 0;
+
+void restoreConsoleCodePage() {
+    SetConsoleOutputCP(consoleCodePage);
+}
+
 // Runs after the last lines are handed over (finishLines, registered later, runs first).
 void drainPipesAtExit() {
     const ULONGLONG deadline = GetTickCount64() + EXIT_DRAIN_MILLISECONDS;
@@ -129,6 +135,11 @@ void prepareStandardStreams() {
     if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return;
     if (!outputRedirected) std::freopen("CONOUT$", "w", stdout);
     if (!errorRedirected) std::freopen("CONOUT$", "w", stderr);
+    // Every line is UTF-8, the program's and GLUT's alike (nameProgramInUtf8), so the console
+    // shows it in UTF-8 while the program runs, and gets its own code page back after.
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8) != 0)
+        std::atexit(restoreConsoleCodePage);
 }
 
 // A pipe's lines go to its writer whole, or not at all when it holds its bound. Anything else

@@ -1,7 +1,7 @@
 // What differs between the two systems the program is built for, behind one seam: a file's status
 // signature, the clock files are stamped by, opening an image file, positioned reads, the
-// program's own folder and the installer's. (The standard streams have a seam of their own, beside
-// messages.) platform_linux.cpp serves Linux, platform_windows.cpp Windows.
+// program's own folder and name, and the installer's folder. (The standard streams have a seam of
+// their own, beside messages.) platform_linux.cpp serves Linux, platform_windows.cpp Windows.
 
 #ifndef GEOCENTRIC_PLATFORM_H
 #define GEOCENTRIC_PLATFORM_H
@@ -53,6 +53,11 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
 
 // The folder that holds the running program's file, or empty when the system cannot tell.
 std::filesystem::path programFolder();
+
+// Gives argv[0], which GLUT's own messages name the program by, in UTF-8, like the program's
+// lines. Windows hands it over in the ANSI code page, where a name outside it becomes '?'s: there
+// it becomes the program's path in UTF-8. Linux leaves it as it is.
+void nameProgramInUtf8(char** argv);
 
 // The folder the Windows installer put the program in, as the key it writes in the registry
 // says; empty when there is none, and always on Linux. Windows runs a screen saver from its own

@@ -103,6 +103,8 @@ std::filesystem::path programFolder() {
     return error ? std::filesystem::path() : program.parent_path();
 }
 
+void nameProgramInUtf8(char** /*argv*/) {}  // names are bytes, as the user's locale writes them
+
 std::filesystem::path installerFolder() {
     return {};  // a package puts the program and its images where programFolder() leads
 }

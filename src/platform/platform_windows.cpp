@@ -110,9 +110,11 @@ std::string goneWorkingFolder() {
     return {};
 }
 
+namespace {
+
 // In UTF-16, so that a folder named outside the ANSI code page ("C:\\星空") keeps its name, and
 // with room for a long path (the manifest declares the program long-path aware).
-std::filesystem::path programFolder() {
+std::filesystem::path programFile() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -125,7 +127,19 @@ std::filesystem::path programFolder() {
         if (path.size() >= 32768) return {};  // longer than any Windows path
         path.resize(path.size() * 2);
     }
-    return std::filesystem::path(path).parent_path();
+    return std::filesystem::path(path);
+}
+
+}  // namespace
+
+std::filesystem::path programFolder() {
+    return programFile().parent_path();
+}
+
+void nameProgramInUtf8(char** argv) {
+    static std::string name;  // argv[0] points here from now on
+    name = programFile().u8string();
+    if (!name.empty()) argv[0] = name.data();
 }
 
 // The folder NSIS's installer writes as the default value of its key, for all users or, when the
