@@ -99,6 +99,26 @@ check "no shortcut is left" test ! -e "$(dirname "$shortcut")"
 check "no screen saver is left in System32" test ! -e "$system_saver"
 check "the uninstall key is gone" bash -c "! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
 check "no key of its own is left in the registry" bash -c "! grep -qi geocentric '$GEOCENTRIC_WINEPREFIX/system.reg'"
+
+# Into a folder named outside the ANSI code page, with spaces: NSIS takes /D= unquoted and last,
+# which only a command line written out whole gives it.
+unicode_folder='C:\My Prögrams 星\geo centric'
+cp "$setup" "$drive/setup.exe"
+check "setup.exe /S /D=$unicode_folder exits 0" "$wine" cmd /c "C:\setup.exe /S /D=$unicode_folder"
+settled
+check "the program is there" test -f "$drive/My Prögrams 星/geo centric/geocentric.exe"
+check "the shortcut starts the program in that folder" \
+    test "$(shortcut_field 'Working directory')" = "$unicode_folder"
+echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path|Working directory|Icon' | tr -s ' \t' ' ' | tr '\n' ';')"
+LC_ALL=C.UTF-8 "$wine" start /unix "$shortcut" >"$work/out" 2>"$work/err" &
+pid=$!
+check "and, opened, it starts the program" find_window 30
+check "which shows the installed images" eventually globe_is_textured
+/usr/lib/wine/wineserver64 -k
+wait "$pid" 2>/dev/null
+pid=
+check "its Uninstall.exe /S removes it all" bash -c \
+    "'$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星/geo centric' -a ! -e '$(dirname "$shortcut")'"
 /usr/lib/wine/wineserver64 -k
 
 finish_checks
