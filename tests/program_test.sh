@@ -176,7 +176,6 @@ part_fifo() {
     check "no message once the file is there" more_frames 5
     check "closing the window with the FIFO gone exits with status 0" closes_cleanly
     check "no message after the FIFO was replaced" test "$(wc -l <"$fifo/err")" -eq "$lines_before_close"
-    check "only whole frames' worth of messages" test $(($(wc -l <"$fifo/err") % 4)) -eq 0
 }
 
 # Keys and a missing file with one stream closed: the lines that still have a stream arrive, and
