@@ -2,13 +2,14 @@
 // frame copied into the preview window of the settings, which another program owns.
 //
 // A GL window made a child of the preview window stays invisible under Wine, and a window of
-// another process is no place for our context anyway. Reading each frame back and drawing it onto
-// the preview's device context with GDI works under Wine and on Windows alike, and a preview is
-// small enough for the read-back to cost little.
+// another process is no place for our context anyway. Reading each frame back and drawing it with
+// GDI at the preview's place works under Wine and on Windows alike, and a preview is small enough
+// for the read-back to cost little.
 
+#include <windows.h>
+// After windows.h, which they need.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <vector>
@@ -20,7 +21,6 @@ namespace {
 
 struct Hosting {
     HWND preview = nullptr;  // null over the whole screen
-    HWND scene = nullptr;
     POINT pointerAtStart{};
     int width = 0;
     int height = 0;
@@ -125,9 +125,9 @@ void placeNextMappedWindowInHost(unsigned long host) {
 }
 
 HostFrameCopier finishWindowInHost() {
-    hosting.scene = WindowFromDC(wglGetCurrentDC());
+    const HWND scene = WindowFromDC(wglGetCurrentDC());
     if (hosting.preview == nullptr) {
-        SetWindowPos(hosting.scene, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(scene, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         glutSetCursor(GLUT_CURSOR_NONE);
         glutKeyboardFunc(endOnKey);
         glutSpecialFunc(endOnSpecialKey);
@@ -137,9 +137,8 @@ HostFrameCopier finishWindowInHost() {
         return nullptr;
     }
     // Neither in the taskbar nor in Alt-Tab, and the settings keep the keyboard.
-    SetWindowLongPtrW(
-        hosting.scene, GWL_EXSTYLE,
-        GetWindowLongPtrW(hosting.scene, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
+    SetWindowLongPtrW(scene, GWL_EXSTYLE,
+                      GetWindowLongPtrW(scene, GWL_EXSTYLE) | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
     SetForegroundWindow(GetAncestor(hosting.preview, GA_ROOT));
     return copyFrameToPreview;
 }
