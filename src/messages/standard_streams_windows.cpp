@@ -19,8 +19,10 @@ namespace {
 constexpr std::size_t QUEUE_BOUND_BYTES = std::size_t{1} << 20U;
 // At exit the thread gets this long to hand the reader what it holds.
 constexpr DWORD EXIT_DRAIN_MILLISECONDS = 500;
-// Each WriteFile takes at most this much, so that the queue frees up as the reader reads.
-constexpr std::size_t WRITE_CHUNK_BYTES = 16384;
+// Each WriteFile takes whole lines, at most this much where they fit: a pipe's PIPE_BUF, within
+// which a write is never split, so that standard output and error on one pipe (2>&1) never cut
+// into each other's lines.
+constexpr std::size_t WRITE_CHUNK_BYTES = 4096;
 
 struct PipeWriter {
     HANDLE pipe = nullptr;  // null: the stream is not a pipe, and stdio writes it
@@ -35,13 +37,24 @@ PipeWriter& writerOf(StandardStream stream) {
     return pipeWriters[stream == StandardStream::output ? 0 : 1];
 }
 
+// How much of the queue the next write takes: its whole lines up to the chunk's size, or else
+// its first line, however long.
+std::size_t nextChunk(const std::string& queued) {
+    const std::size_t within =
+        queued.size() < WRITE_CHUNK_BYTES ? queued.size() : WRITE_CHUNK_BYTES;
+    const std::size_t lastEnd = queued.rfind('\n', within - 1);
+    if (lastEnd != std::string::npos) return lastEnd + 1;
+    const std::size_t firstEnd = queued.find('\n');
+    return firstEnd == std::string::npos ? queued.size() : firstEnd + 1;
+}
+
 DWORD WINAPI writeQueued(void* context) {
     PipeWriter& writer = *static_cast<PipeWriter*>(context);
     EnterCriticalSection(&writer.lock);
     for (;;) {
         while (writer.queued.empty())
             SleepConditionVariableCS(&writer.changed, &writer.lock, INFINITE);
-        const std::string chunk = writer.queued.substr(0, WRITE_CHUNK_BYTES);
+        const std::string chunk = writer.queued.substr(0, nextChunk(writer.queued));
         LeaveCriticalSection(&writer.lock);
         DWORD written = 0;
         const BOOL wrote = WriteFile(writer.pipe, chunk.data(), static_cast<DWORD>(chunk.size()),
