@@ -101,15 +101,17 @@ check "the uninstall key is gone" bash -c "! '$wine' reg query '$uninstall_key' 
 check "no key of its own is left in the registry" bash -c "! grep -qi geocentric '$GEOCENTRIC_WINEPREFIX/system.reg'"
 
 # Into a folder named outside the ANSI code page, with spaces: NSIS takes /D= unquoted and last,
-# which only a command line written out whole gives it.
+# which only a command line written out whole gives it. Wine reads the Unix command line in the
+# locale's encoding, and this one is UTF-8, whatever locale (or none) the test command inherits.
 unicode_folder='C:\My Prögrams 星\geo centric'
 cp "$setup" "$drive/setup.exe"
-check "setup.exe /S /D=$unicode_folder exits 0" "$wine" cmd /c "C:\setup.exe /S /D=$unicode_folder"
+check "setup.exe /S /D=$unicode_folder exits 0" \
+    env LC_ALL=C.UTF-8 "$wine" cmd /c "C:\setup.exe /S /D=$unicode_folder"
 settled
 check "the program is there" test -f "$drive/My Prögrams 星/geo centric/geocentric.exe"
 check "the shortcut starts the program in that folder" \
     test "$(shortcut_field 'Working directory')" = "$unicode_folder"
-echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path|Working directory|Icon' | tr -s ' \t' ' ' | tr '\n' ';')"
+echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path|Working directory|Icon' | sed 's/\\\\/\\/g' | tr -s ' \t' ' ' | tr '\n' ';')"
 LC_ALL=C.UTF-8 "$wine" start /unix "$shortcut" >"$work/out" 2>"$work/err" &
 pid=$!
 check "and, opened, it starts the program" find_window 30
@@ -118,7 +120,7 @@ check "which shows the installed images" eventually globe_is_textured
 wait "$pid" 2>/dev/null
 pid=
 check "its Uninstall.exe /S removes it all" bash -c \
-    "'$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星/geo centric' -a ! -e '$(dirname "$shortcut")'"
+    "LC_ALL=C.UTF-8 '$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星/geo centric' -a ! -e '$(dirname "$shortcut")'"
 /usr/lib/wine/wineserver64 -k
 
 finish_checks
