@@ -68,9 +68,11 @@ check "the window's own picture has the textured globe at its centre" eventually
 read -r left top < <(timeout 10 xwininfo -id "$window" |
     awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
 screenshot_pixel() { file_pixel "$work/screenshot.png" $((left + $1)) $((top + $2)); }
+screenshot_seen=
 screenshot_shows_the_scene() {
     local shot
     rm -f "$work"/wayland-screenshot-*.png
+    screenshot_seen="no screenshot"
     (cd "$work" && WAYLAND_DISPLAY=$socket timeout 10 weston-screenshooter) >/dev/null 2>&1 || return 1
     shot=$(ls "$work"/wayland-screenshot-*.png 2>/dev/null | head -n 1)
     [ -n "$shot" ] && mv "$shot" "$work/screenshot.png" || return 1
@@ -78,10 +80,17 @@ screenshot_shows_the_scene() {
     local r g b R G B
     read -r r g b <<<"$(picture_pixel $((size / 2)) $((size / 2)))"
     read -r R G B <<<"$(screenshot_pixel $((size / 2)) $((size / 2)))"
+    screenshot_seen="the centre: ($r $g $b) in the window's picture, ($R $G $B) in the screenshot"
     [ -n "$b" ] && [ -n "$B" ] && near "$r" "$R" && near "$g" "$G" && near "$b" "$B" &&
         globe_is_textured screenshot_pixel
 }
-check "the compositor's screenshot shows the scene where the window is" eventually screenshot_shows_the_scene
+# Under a package build's load (every test at once) a screenshot can take seconds: a minute's
+# tries, saying what the last one saw.
+screenshot_shows_the_scene_within_a_minute() {
+    within 60 screenshot_shows_the_scene || { echo "$screenshot_seen"; return 1; }
+}
+check "the compositor's screenshot shows the scene where the window is" \
+    screenshot_shows_the_scene_within_a_minute
 
 class_is_the_entrys() {
     local said
