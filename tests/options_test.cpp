@@ -34,6 +34,16 @@ void setSaverWindowVariable(const char* value) {
 #endif
 }
 
+// A command line as main gets it: the words, then a null; pointing into `words`, which it must not
+// outlive.
+std::vector<char*> commandLine(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 class Options : public ::testing::TestWithParam<OptionsCase> {
   protected:
     void TearDown() override { setSaverWindowVariable(nullptr); }
@@ -44,10 +54,7 @@ TEST_P(Options, AreTakenAndTheRestLeftForGlut) {
     setSaverWindowVariable(c.saverWindowVariable);
     std::vector<std::string> words{"geocentric"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = commandLine(words);
     int argc = static_cast<int>(words.size());
 
     const LaunchOptions options = readLaunchOptions(&argc, argv.data());
@@ -154,10 +161,7 @@ TEST_P(ScreenSaverArguments, AskForTheScreenThePreviewOrTheSettings) {
     const ScreenSaverCase& c = GetParam();
     std::vector<std::string> words{"geocentric.scr"};
     words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = commandLine(words);
 
     const LaunchOptions options =
         readScreenSaverArguments(static_cast<int>(words.size()), argv.data());

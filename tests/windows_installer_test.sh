@@ -11,10 +11,7 @@ source "$here/../scripts/lib.sh"
 source "$here/support/checks.sh"
 source "$2/scene_facts.sh"
 
-export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
-wine=$here/../scripts/wine.sh
-drive=$GEOCENTRIC_WINEPREFIX/drive_c
-installed=$drive/"Program Files"/geocentric
+use_own_wine_prefix
 shortcut=$drive/ProgramData/Microsoft/Windows/"Start Menu"/Programs/geocentric/geocentric.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\geocentric'
 # Waits until every program of the prefix has ended: an NSIS uninstaller hands its work to a copy

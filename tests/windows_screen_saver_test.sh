@@ -17,10 +17,7 @@ source "$here/../scripts/lib.sh"
 source "$here/support/checks.sh"
 source "$2/scene_facts.sh"
 
-export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
-wine=$here/../scripts/wine.sh
-drive=$GEOCENTRIC_WINEPREFIX/drive_c
-installed=$drive/"Program Files"/geocentric
+use_own_wine_prefix
 saver='C:\windows\system32\geocentric.scr'
 
 export GEOCENTRIC_XVFB_SCREEN=1600x900x24

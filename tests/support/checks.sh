@@ -210,6 +210,15 @@ ms_until_gone() {
     echo "$what to exit: $(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
 }
 
+# use_own_wine_prefix: Wine runs in a prefix of the test's own, in the scratch folder; sets $wine
+# (scripts/wine.sh), $drive (its C:) and $installed (where the installer puts the program).
+use_own_wine_prefix() {
+    export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
+    wine=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/wine.sh
+    drive=$GEOCENTRIC_WINEPREFIX/drive_c
+    installed=$drive/"Program Files"/geocentric
+}
+
 finish_checks() {
     echo "$failures failed"
     ((failures == 0))
