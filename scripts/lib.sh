@@ -82,7 +82,10 @@ xvfb_screen() {
 # start_xvfb [XVFB_OPTION...]: starts Xvfb on a free display, with the options given, and exports
 # DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is
 # chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
-# unlinks their sockets, which can cut a running server off from new clients.
+# unlinks their sockets, which can cut a running server off from new clients. -noreset: by default
+# the server resets when its last client leaves, and a client that connects during the reset is
+# turned away ("unable to open display"). A test that starts the program just after its last
+# client left met that under load, in about 1 connection of 150.
 XVFB_PID=
 start_xvfb() {
     local ready number attempt waited screen
@@ -94,7 +97,7 @@ start_xvfb() {
         number=$((100 + RANDOM % 800))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"
-        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$ready" >/dev/null 2>&1 &
+        env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$ready" >/dev/null 2>&1 &
         XVFB_PID=$!
         waited=0
         until [ -s "$ready" ]; do

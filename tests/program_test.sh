@@ -541,8 +541,11 @@ window_with_images() {
     (cd "$elsewhere" && timeout 20 "$program" --images "$work/none" >out 2>err)
     status=$?
     check "a folder that cannot be entered ends it with status 1" test "$status" -eq 1
-    check "saying why" grep -qxF "geocentric: cannot show the images in $work/none: No such file or directory" "$elsewhere/err"
+    check "saying why" says "$elsewhere/err" \
+        "geocentric: cannot show the images in $work/none: No such file or directory"
 }
+# says FILE LINE: FILE holds LINE; otherwise shows what it holds.
+says() { grep -qxF "$2" "$1" || { echo "it said:"; cat "$1"; return 1; }; }
 
 part_saver() {
     program_options
