@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -236,6 +238,53 @@ TEST(RegularFile, KeepsEveryLine) {
     EXPECT_EQ(back.wrong, "");
     EXPECT_EQ(back.delivered, WRITTEN);
     EXPECT_EQ(back.notices, 0);
+}
+
+volatile std::sig_atomic_t fileSizeSignals = 0;  // writes that tried to cross the file-size limit
+void countFileSizeSignal(int /*signal*/) {
+    ++fileSizeSignals;
+}
+
+// At a file-size limit, a line that would cross it is never tried, so that no reader of the file
+// sees a cut line even for a moment: the file stops on the last line that fits, and once the
+// limit is raised, the next line comes after the count of those dropped, with their reason.
+TEST(RegularFile, StopsOnAWholeLineAtItsSizeLimit) {
+    char path[] = "/tmp/messages_test.XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    unlink(path);
+    const int reading = dup(file);
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo({file, reading}));
+    // The kernel raises it for a write at the limit, after one that stopped part-way.
+    std::signal(SIGXFSZ, countFileSizeSignal);
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    constexpr rlim_t LIMIT = 1000;
+    const rlimit limited{LIMIT, original.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    constexpr int WRITTEN = 100;
+    std::string fitting;
+    int fitted = 0;
+    for (int number = 0; number < WRITTEN; ++number) {
+        const std::string line = lineNumbered(number) + "\n";
+        writeLine(StandardStream::error, "%s", line.c_str());
+        if (fitted == number && fitting.size() + line.size() <= LIMIT) {
+            fitting += line;
+            ++fitted;
+        }
+    }
+    struct stat atTheLimit {};
+    fstat(reading, &atTheLimit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+    writeLine(StandardStream::error, "after the limit\n");
+    alarm(0);
+
+    EXPECT_EQ(fileSizeSignals, 0);
+    EXPECT_EQ(atTheLimit.st_size, static_cast<off_t>(fitting.size()));
+    lseek(reading, 0, SEEK_SET);
+    EXPECT_EQ(drain(reading), fitting + "geocentric: " + std::to_string(WRITTEN - fitted) +
+                                  " lines dropped: File too large\nafter the limit\n");
 }
 
 }  // namespace

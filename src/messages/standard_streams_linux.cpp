@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,22 +73,44 @@ StreamWrite result(ssize_t written) {
     return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
 }
 
+bool appends(int descriptor) {
+    return (fcntl(descriptor, F_GETFL) & O_APPEND) != 0;
+}
+
+// Where the next write to a regular file lands, or -1.
+off_t writeOffset(int descriptor, const struct stat& status) {
+    return appends(descriptor) ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
+}
+
 // Cuts the last `count` bytes written from a regular file, leaving it as it stood before them.
 bool takeBack(int descriptor, std::size_t count) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    const bool appending = (fcntl(descriptor, F_GETFL) & O_APPEND) != 0;
-    const off_t end = appending ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
+    const off_t end = writeOffset(descriptor, status);
     const off_t start = end - static_cast<off_t>(count);
     if (end < 0 || start < 0 || ftruncate(descriptor, start) != 0) return false;
-    if (!appending) lseek(descriptor, start, SEEK_SET);
+    if (!appends(descriptor)) lseek(descriptor, start, SEEK_SET);
     return true;
 }
 
-// Everything or nothing: a write that fails part-way (a full disk, a file-size limit) is taken
-// back from a regular file, so that the file never ends on a cut line. Only a failed write costs
-// more than the write itself.
+// Whether `count` more bytes would take a regular file past the file-size limit. Such a write
+// would stop part-way, and whoever reads the file meanwhile (tail -f) would see the cut line
+// before it is taken back; so it is not tried. The limit is read each time, since another
+// process may raise it (prlimit).
+bool pastFileSizeLimit(int descriptor, std::size_t count) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const off_t end = writeOffset(descriptor, status);
+    return end >= 0 && static_cast<rlim_t>(end) + count > limit.rlim_cur;
+}
+
+// Everything or nothing: a line that would cross the file-size limit is not written, and a write
+// that fails part-way (a full disk) is taken back from a regular file, so that the file never
+// ends on a cut line. Only a limit set or a failed write costs more than the write itself.
 StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
+    if (pastFileSizeLimit(descriptor, count)) return {0, EFBIG};
     std::size_t done = 0;
     while (done < count) {
         const ssize_t written = writeRetrying(descriptor, bytes + done, count - done);
