@@ -82,6 +82,16 @@ Channel smallTcpConnection() {
     return {writer, reader};
 }
 
+// A file of the test's own, already unlinked, written through one descriptor and read through
+// another.
+Channel scratchFile() {
+    char path[] = "/tmp/messages_test.XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return {};
+    unlink(path);
+    return {file, dup(file)};
+}
+
 // Standard error becomes the channel's writing end, prepared as the program prepares it.
 void writeStandardErrorTo(const Channel& channel) {
     ASSERT_GE(channel.writeEnd, 0);
@@ -222,19 +232,15 @@ INSTANTIATE_TEST_SUITE_P(Channels, GoneReader,
 
 // Lines to a file arrive every one: a file is written in full, and never dropped from.
 TEST(RegularFile, KeepsEveryLine) {
-    char path[] = "/tmp/messages_test.XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    unlink(path);
-    const int reading = dup(file);
-    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo({file, reading}));
+    const Channel file = scratchFile();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(file));
     constexpr int WRITTEN = 5000;
     for (int number = 0; number < WRITTEN; ++number) {
         writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
     }
     alarm(0);
-    lseek(reading, 0, SEEK_SET);
-    const Reading back = readBack(drain(reading));
+    lseek(file.readEnd, 0, SEEK_SET);
+    const Reading back = readBack(drain(file.readEnd));
     EXPECT_EQ(back.wrong, "");
     EXPECT_EQ(back.delivered, WRITTEN);
     EXPECT_EQ(back.notices, 0);
@@ -249,12 +255,8 @@ void countFileSizeSignal(int /*signal*/) {
 // sees a cut line even for a moment: the file stops on the last line that fits, and once the
 // limit is raised, the next line comes after the count of those dropped, with their reason.
 TEST(RegularFile, StopsOnAWholeLineAtItsSizeLimit) {
-    char path[] = "/tmp/messages_test.XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    unlink(path);
-    const int reading = dup(file);
-    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo({file, reading}));
+    const Channel file = scratchFile();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(file));
     // The kernel raises it for a write at the limit, after one that stopped part-way.
     std::signal(SIGXFSZ, countFileSizeSignal);
     rlimit original{};
@@ -275,16 +277,16 @@ TEST(RegularFile, StopsOnAWholeLineAtItsSizeLimit) {
         }
     }
     struct stat atTheLimit {};
-    fstat(reading, &atTheLimit);
+    fstat(file.readEnd, &atTheLimit);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     writeLine(StandardStream::error, "after the limit\n");
     alarm(0);
 
     EXPECT_EQ(fileSizeSignals, 0);
     EXPECT_EQ(atTheLimit.st_size, static_cast<off_t>(fitting.size()));
-    lseek(reading, 0, SEEK_SET);
-    EXPECT_EQ(drain(reading), fitting + "geocentric: " + std::to_string(WRITTEN - fitted) +
-                                  " lines dropped: File too large\nafter the limit\n");
+    lseek(file.readEnd, 0, SEEK_SET);
+    EXPECT_EQ(drain(file.readEnd), fitting + "geocentric: " + std::to_string(WRITTEN - fitted) +
+                                       " lines dropped: File too large\nafter the limit\n");
 }
 
 }  // namespace

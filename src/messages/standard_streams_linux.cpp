@@ -77,16 +77,16 @@ bool appends(int descriptor) {
     return (fcntl(descriptor, F_GETFL) & O_APPEND) != 0;
 }
 
-// Where the next write to a regular file lands, or -1.
-off_t writeOffset(int descriptor, const struct stat& status) {
+// Where the next write to a regular file lands, or -1 for anything else.
+off_t regularFileEnd(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
     return appends(descriptor) ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
 }
 
 // Cuts the last `count` bytes written from a regular file, leaving it as it stood before them.
 bool takeBack(int descriptor, std::size_t count) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    const off_t end = writeOffset(descriptor, status);
+    const off_t end = regularFileEnd(descriptor);
     const off_t start = end - static_cast<off_t>(count);
     if (end < 0 || start < 0 || ftruncate(descriptor, start) != 0) return false;
     if (!appends(descriptor)) lseek(descriptor, start, SEEK_SET);
@@ -100,9 +100,7 @@ bool takeBack(int descriptor, std::size_t count) {
 bool pastFileSizeLimit(int descriptor, std::size_t count) {
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    const off_t end = writeOffset(descriptor, status);
+    const off_t end = regularFileEnd(descriptor);
     return end >= 0 && static_cast<rlim_t>(end) + count > limit.rlim_cur;
 }
 
