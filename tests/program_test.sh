@@ -64,13 +64,40 @@ folder_with() {
 }
 
 frames() { od -An -t u8 "$folder/frames" | tr -d ' '; }
-frames_beyond() { (($(frames) > $1)); }
 
-# Waits until the program has shown N more frames.
+# How long the frame count may stand still before a wait gives up, taking the program to have
+# stopped drawing: generous for softpipe on two busy cores, and waited out only when a check fails.
+FRAME_STALL_SECONDS=30
+
+# Waits until the program has shown N more frames, at whatever rate this machine draws them;
+# fails once no frame has come for FRAME_STALL_SECONDS.
 more_frames() {
-    local from
-    from=$(frames)
-    eventually frames_beyond $((from + $1))
+    local target now last stalled_since=$SECONDS
+    last=$(frames)
+    target=$((last + $1))
+    while now=$(frames); ((now < target)); do
+        ((now == last)) || { last=$now; stalled_since=$SECONDS; }
+        ((SECONDS - stalled_since < FRAME_STALL_SECONDS)) ||
+            { echo "no frame for $FRAME_STALL_SECONDS s, $((target - now)) of $1 still to come"; return 1; }
+        sleep 0.05
+    done
+}
+
+# while_drawing COMMAND...: retries the command until it succeeds, for what the frames bring about
+# (a pixel, a message, a new size). It gives up after 10 s and 50 frames, whichever comes later,
+# so a slow driver gets as many frames as a fast one, or once no frame has come for
+# FRAME_STALL_SECONDS.
+while_drawing() {
+    local began=$SECONDS first now last stalled_since=$SECONDS
+    first=$(frames)
+    last=$first
+    until "$@"; do
+        now=$(frames)
+        ((now == last)) || { last=$now; stalled_since=$SECONDS; }
+        ((SECONDS - stalled_since < FRAME_STALL_SECONDS)) || return 1
+        ((SECONDS - began < 10 || now - first < 50)) || return 1
+        sleep 0.1
+    done
 }
 
 # The pixel GEOCENTRIC_PROBE names, as "R G B", from the last frame the program drew.
@@ -82,7 +109,7 @@ probe_shows() {  # r g b
     [ -n "$got" ] && near "$r" "$1" && near "$g" "$2" && near "$b" "$3"
 }
 eventually_shows() {
-    eventually probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
+    while_drawing probe_shows "$@" || { echo "($(probed_pixel)), expected ($1 $2 $3)"; return 1; }
 }
 
 # Probes the globe's shaded left edge, as the program draws it, in FOLDER/probe: a fifth of the
@@ -106,14 +133,14 @@ four_lines_a_frame() {  # FILE [COMMAND...]
 
 # Mesa falls back to another driver without a word, so a run that asks for one checks it got it.
 renderer_is_the_one_asked_for() {
-    eventually test -s "$folder/renderer" || { echo "no frame drawn"; return 1; }
+    while_drawing test -s "$folder/renderer" || { echo "no frame drawn"; return 1; }
     [ -z "${GALLIUM_DRIVER:-}" ] || [[ "$(cat "$folder/renderer")" == "$GALLIUM_DRIVER"* ]] ||
         { echo "GALLIUM_DRIVER asks for $GALLIUM_DRIVER, GL_RENDERER is $(cat "$folder/renderer")"; return 1; }
 }
 
 # Every line is the reader's, for the missing file only, over frames drawn after the first one.
 missing_space_reported() {
-    eventually grep -q . "$folder/err" || return 1
+    while_drawing grep -q . "$folder/err" || return 1
     more_frames 5 || return 1
     ! grep -vxF "$space: No such file or directory" "$folder/err"
 }
@@ -189,7 +216,7 @@ part_streams() {
     rm "$closed_out/$earth"
     check "frames keep coming after keys and a missing file, standard output closed" more_frames 20
     check "the missing file's message still reaches standard error" \
-        eventually grep -qxF "$earth: No such file or directory" "$closed_out/err"
+        while_drawing grep -qxF "$earth: No such file or directory" "$closed_out/err"
     check "it closes with status 0, standard output closed" closes_cleanly
 
     closed_err=$(folder_with closed_err "$earth" "$space" "$stars")
@@ -334,7 +361,7 @@ part_memory() {
     prlimit --pid "$pid" --as=$(((virtual + 96 * 1024) * 1024)):
     mv "$tight/earth.new" "$tight/$earth"
     check "a texture that cannot be built is reported in the reader's form" \
-        eventually grep -qxF "$earth: Cannot allocate memory" "$tight/err"
+        while_drawing grep -qxF "$earth: Cannot allocate memory" "$tight/err"
     check "the globe shows the image loaded last instead: the star image" eventually_shows 10 10 41
     check "frames keep coming" more_frames 10
     solid_ppm "$tight/earth.new" 0 153 0
@@ -356,7 +383,7 @@ part_memory() {
     mv "$huge/earth.new" "$huge/$earth"
     check "an 8192 x 8192 image shows" eventually_shows 41 10 10
     mv "$huge/earth.default" "$huge/$earth"
-    check "the default image shows again" eventually not_red
+    check "the default image shows again" while_drawing not_red
     more_frames 10
     after=$(resident_kib)
     echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"
@@ -448,13 +475,17 @@ fills() {  # HOST WIDTH HEIGHT
     [ "$geometry" = "$2x$3+0+0" ] || { echo "the scene's window in $1: ${geometry:-none}"; return 1; }
 }
 
-# globe_edge_probes WIDTH HEIGHT: eight probe points about the middle of a scene of that size, 5
-# pixels inside and then 5 outside the edge of the window's globe scaled to that height: left,
-# right, below, above. A stretched projection would put the left and right ones on the globe.
+# globe_edge_probes WIDTH HEIGHT: eight probe points about the middle of a scene of that size,
+# left, right, below, above: four just inside the globe's edge, then four just outside its halo's,
+# each by the margin the window's probes keep (3% of the globe's radius). A stretched projection
+# would put the left and right ones on the globe.
 globe_edge_probes() {
-    local x=$(($1 / 2)) y=$(($2 / 2)) r=$(($(globe_radius) * $2 / size)) d=5
-    echo "$((x - r + d)) $y $((x + r - d)) $y $x $((y - r + d)) $x $((y + r - d))" \
-        "$((x - r - d)) $y $((x + r + d)) $y $x $((y - r - d)) $x $((y + r + d))"
+    awk -v width="$1" -v height="$2" -v globe="$GEOCENTRIC_GLOBE_RADIUS_PER_HEIGHT" \
+        -v halo="$GEOCENTRIC_HALO_RADIUS_PER_HEIGHT" 'BEGIN {
+        x = int(width / 2); y = int(height / 2); margin = 0.03 * globe * height
+        inside = int(globe * height - margin + 0.5); outside = int(halo * height + margin + 0.5)
+        printf "%d %d %d %d %d %d %d %d ", x - inside, y, x + inside, y, x, y - inside, x, y + inside
+        printf "%d %d %d %d %d %d %d %d\n", x - outside, y, x + outside, y, x, y - outside, x, y + outside }'
 }
 # round_globe FIRST: soon the probes from line FIRST on, as globe_edge_probes placed them, show
 # the green globe inside its edge all round and none of it outside. Read from the frames as drawn,
@@ -468,7 +499,7 @@ globe_edges_where_round() {
     ((inside == 4 && outside == 4))
 }
 round_globe() {
-    eventually globe_edges_where_round "$1" ||
+    while_drawing globe_edges_where_round "$1" ||
         { echo "left, right, below, above, inside then outside: $(edge_probes "$1" | tr '\n' ';')"; return 1; }
 }
 
@@ -504,7 +535,7 @@ saver_in_a_host() {
     check "it fills the host" fills "$host" 1600 900
     check "the globe is round on a 16:9 screen" round_globe 1
     xdotool windowsize "$host" 1200 900
-    check "it follows the host to 1200 x 900" eventually fills "$host" 1200 900
+    check "it follows the host to 1200 x 900" while_drawing fills "$host" 1200 900
     check "and the globe is round there" round_globe 9
     unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
     check "it never asked for a window of its own" no_map_request

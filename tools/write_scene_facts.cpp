@@ -50,5 +50,14 @@ int main(int argc, char** argv) {
     std::fprintf(out, "GEOCENTRIC_GLOBE_RADIUS=%ld\n", std::lround(globe));
     std::fprintf(out, "GEOCENTRIC_GLOBE_EDGE_PROBE=%ld\n",
                  std::lround(CENTRE - (globe - probeMargin(globe))));
+    // A scene of another height (a screen saver's) scales these; whole pixels scaled would carry
+    // their rounding into a probe beside the halo's thin rim.
+    std::fprintf(
+        out,
+        "# The radii of the globe and of its halo on screen, in window heights, for a scene\n");
+    std::fprintf(out, "# of any height.\n");
+    std::fprintf(out, "GEOCENTRIC_GLOBE_RADIUS_PER_HEIGHT=%.6f\n", globe / WINDOW_SIZE);
+    std::fprintf(out, "GEOCENTRIC_HALO_RADIUS_PER_HEIGHT=%.6f\n",
+                 discRadius(HALO_RADIUS, -INITIAL_ZOOM) / WINDOW_SIZE);
     return std::fclose(out) == 0 ? 0 : 1;
 }
