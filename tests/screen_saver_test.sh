@@ -47,8 +47,27 @@ daemon_env=(env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$root/usr/libexec/xscre
     LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe XDG_RUNTIME_DIR="$home")
 command_daemon() { "${as_daemon_user[@]}" "${daemon_env[@]}" xscreensaver-command "$@" >/dev/null 2>&1; }
 
-(cd "$home" && exec "$subreaper" "$work/reaped" "${as_daemon_user[@]}" "${daemon_env[@]}" \
-    xscreensaver -no-splash -verbose) >"$work/daemon.log" 2>&1 &
+# xscreensaver looks in its own module folder before PATH, so an installed geocentric there would
+# run in place of the one under test. Then the daemon runs in a mount namespace of its own where
+# /dev/null covers the installed one: a search of PATH passes over what it cannot run. A user
+# other than root mounts as root of a user namespace, and the daemon runs as that user again in
+# one nested inside it.
+installed_module=/usr/libexec/xscreensaver/geocentric
+hide_installed_module=()
+if [ -e "$installed_module" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        hide_installed_module=(unshare --mount --propagation private
+            sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$installed_module")
+    else
+        hide_installed_module=(unshare --user --map-root-user --mount --propagation private
+            sh -c 'mount --bind /dev/null "$0" && user=$1 group=$2 && shift 2 &&
+                exec unshare --user --map-user="$user" --map-group="$group" "$@"'
+            "$installed_module" "$(id -u)" "$(id -g)")
+    fi
+    echo "geocentric is installed: the daemon runs with $installed_module hidden"
+fi
+(cd "$home" && exec "$subreaper" "$work/reaped" "${hide_installed_module[@]}" "${as_daemon_user[@]}" \
+    "${daemon_env[@]}" xscreensaver -no-splash -verbose) >"$work/daemon.log" 2>&1 &
 daemon=$!
 stop_daemon() { kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null; }
 trap 'stop_daemon; cleanup' EXIT
