@@ -80,8 +80,9 @@ xvfb_screen() {
 }
 
 # start_xvfb [XVFB_OPTION...]: starts Xvfb on a free display, with the options given, and exports
-# DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is
-# chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
+# DISPLAY; stop_xvfb ends it. Needs the scene's facts. The display number is drawn from
+# GEOCENTRIC_DISPLAYS, a range FIRST-LAST (100-899 unless set), so that users who share a machine
+# can keep out of each other's way. It is chosen here, not by Xvfb: left to choose, Xvfb tries the numbers in use as well and, on the way,
 # unlinks their sockets, which can cut a running server off from new clients. -noreset: by default
 # the server resets when its last client leaves, and a client that connects during the reset is
 # turned away ("unable to open display"). A test that starts the program just after its last
@@ -92,9 +93,13 @@ start_xvfb() {
     command -v Xvfb >/dev/null ||
         { echo "Xvfb is missing: sudo apt-get install xvfb (scripts/test.sh installs it)" >&2; return 1; }
     screen=$(xvfb_screen) || return 1
+    local range=${GEOCENTRIC_DISPLAYS:-100-899} first last
+    [[ "$range" =~ ^([0-9]+)-([0-9]+)$ ]] && first=$((10#${BASH_REMATCH[1]})) &&
+        last=$((10#${BASH_REMATCH[2]})) && ((first <= last)) ||
+        { echo "GEOCENTRIC_DISPLAYS is not a range of display numbers such as 100-899: $range" >&2; return 1; }
     ready=$(mktemp)
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        number=$((100 + RANDOM % 800))
+        number=$((first + (RANDOM * 32768 + RANDOM) % (last - first + 1)))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"
         env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$ready" >/dev/null 2>&1 &

@@ -1,43 +1,50 @@
 #!/usr/bin/env bash
-# The test command. Installs what the tests need, then runs these passes and exits non-zero on any
-# failure:
-# 1. the whole suite on Mesa's llvmpipe, and its GL tests again on softpipe and on zink (over
-#    lavapipe, Vulkan in software);
-# 2. the Debian package, its install tree, its menu entry and its window, and its xscreensaver
-#    module under a real xscreensaver daemon (tests/screen_saver_test.sh); then its source
-#    package built in clean chroots of Debian 12 and 13 and checked there as Debian checks its
-#    own (tests/debian_test.sh);
-# 3. the Windows cross build under Wine: its tests, the real geocentric.exe, the unpacked zip, the
-#    installer installing, starting and uninstalling it, and the screen saver it installs, over
-#    the whole screen, in a preview pane and as its settings;
-# 4. both packages built again from a clone in another folder, which must give the same bytes,
-#    and /etc/apt as it was before packaging;
-# 5. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on;
-# 6. a minute of fuzzing the image reader.
-# With no display, the GL tests get a virtual one (Xvfb). Each pass says when it starts.
+# The test command: scripts/test.sh [PASS...]. Runs the passes named, or all of them in this order
+# (as CI does), each after installing what it needs, and ends with a table of each pass's time and
+# result; exits non-zero if any pass failed. A failed pass does not stop the ones after it.
+# `scripts/test.sh --list` prints the passes, one a line, the name first.
+# Every pass but the fuzzing is a set of CTest tests with the pass's label in build/test, or the
+# suite itself, so `ctest --test-dir build/test -L NAME` runs one too (on a display, for those that
+# draw: scripts/with-display.sh). With no display, the passes get a virtual one (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-# Names a pass and when it starts, counted from the start of the command.
-pass() { echo "== $1 (at $SECONDS s)"; }
+PASSES=(suite package debian windows reproducible sanitize fuzz)
+declare -A ABOUT=(
+    [suite]="the whole suite on llvmpipe, the format check among it, and its GL tests again on softpipe and zink (lavapipe)"
+    [package]="the Debian package: its install tree, menu entry and window, and its screen saver under xscreensaver"
+    [debian]="the source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
+    [windows]="the Windows build under Wine: its tests, the real program, the zip, the installer and the screen saver"
+    [reproducible]="both packages again from a clone elsewhere: the same bytes"
+    [sanitize]="the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on"
+    [fuzz]="a minute of fuzzing the image reader"
+)
 
-pass "Installing what the tests need"
-ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev xdotool \
-    libbenchmark-dev libstb-dev netpbm imagemagick libx11-dev libxfixes-dev mesa-vulkan-drivers clang-tidy git \
-    icoutils liblnk-utils weston xwayland x11-apps iproute2 xscreensaver \
-    "${PACKAGE_CHECK_PACKAGES[@]}"
-ensure_clang
-pass "The whole suite on llvmpipe, and its GL tests on softpipe and zink"
-# Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are built
-# too, so that they keep compiling; scripts/bench.sh runs them.
-build test
-
-if [ -z "${DISPLAY:-}" ]; then
-    source build/test/scene_facts.sh
-    start_xvfb
-    trap stop_xvfb EXIT
+if [ "${1:-}" = --list ]; then
+    for name in "${PASSES[@]}"; do printf '%-13s %s\n' "$name" "${ABOUT[$name]}"; done
+    exit 0
 fi
+chosen=("$@")
+((${#chosen[@]})) || chosen=("${PASSES[@]}")
+for name in "${chosen[@]}"; do
+    [ -n "${ABOUT[$name]+set}" ] ||
+        { echo "scripts/test.sh: no pass named '$name'; scripts/test.sh --list names them" >&2; exit 2; }
+done
+
+# What configuring and building the test tree needs; the passes add their own below.
+TEST_TREE_PACKAGES=("${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev
+    libbenchmark-dev libstb-dev clang-tidy clang-format git xdotool imagemagick netpbm libx11-dev
+    libxfixes-dev weston xwayland x11-apps x11-utils xauth)
+
+# The test tree configured, with its scene's facts and the helpers named (build targets).
+test_tree() {
+    cmake --preset test >/dev/null
+    cmake --build --preset test --target scene-facts-script "$@"
+}
+
+# Each GL test checks that GL_RENDERER names the driver GALLIUM_DRIVER asks for.
+export LIBGL_ALWAYS_SOFTWARE=1
 # Without a runtime folder, as under CI, zink's Vulkan window-system code writes a complaint to
 # standard error; a desktop session has one.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -45,55 +52,76 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -p "$XDG_RUNTIME_DIR"
     chmod 0700 "$XDG_RUNTIME_DIR"
 fi
-# Each GL test checks that GL_RENDERER names the driver GALLIUM_DRIVER asks for.
-export LIBGL_ALWAYS_SOFTWARE=1
-GALLIUM_DRIVER=llvmpipe ctest --preset test -j "$(nproc)"
-for driver in softpipe zink; do
-    echo "The GL tests again, on $driver"
-    GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
-done
 
-# Packaging fetches freeglut's source through an apt configuration of its own.
-apt_configuration() { find /etc/apt -type f -print0 | sort -z | xargs -0 sha256sum; }
-apt_before=$(apt_configuration)
+pass_suite() {
+    ensure_packages mesa-vulkan-drivers iproute2
+    # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are
+    # built too, so that they keep compiling; scripts/bench.sh runs them.
+    build test
+    GALLIUM_DRIVER=llvmpipe ctest --preset test -j "$(nproc)"
+    local driver
+    for driver in softpipe zink; do
+        echo "The GL tests again, on $driver"
+        GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
+    done
+}
 
-pass "The Debian package: its install tree, its menu entry, its window, its screen saver under xscreensaver"
-debian_packages=$(scripts/package.sh)
-dsc=$(grep '\.dsc$' <<<"$debian_packages")
-deb=$(tail -n 1 <<<"$debian_packages")
-bash tests/package_test.sh build/deb/geocentric-*/build/deb "$deb"
-bash tests/screen_saver_test.sh build/deb/geocentric-*/build/deb "$deb" build/test/tests/support/subreaper
+# The packaging passes check for themselves that they leave /etc/apt as it was.
+pass_package() {
+    ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}" xscreensaver
+    test_tree subreaper
+    ctest --preset pass-package
+}
 
-pass "The source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
-bash tests/debian_test.sh "$dsc"
+pass_debian() { ctest --preset pass-debian; }
 
-pass "The Windows build under Wine: its tests, the real program, the zip, the installer and the screen saver"
-scripts/windows.sh tests
-GALLIUM_DRIVER=llvmpipe ctest --preset windows -j "$(nproc)"
-windows_packages=$(scripts/package.sh windows)
-zip=$(grep '\.zip$' <<<"$windows_packages")
-setup=$(grep -- '-setup\.exe$' <<<"$windows_packages")
-bash tests/windows_zip_test.sh "$zip" build/windows-package
-bash tests/windows_installer_test.sh "$setup" build/windows-package
-bash tests/windows_screen_saver_test.sh "$setup" build/windows-package \
-    build/windows/tests/support/preview-host.exe build/test/tests/support/cursor-shown
+pass_windows() {
+    ensure_packages icoutils liblnk-utils
+    test_tree cursor-shown
+    GALLIUM_DRIVER=llvmpipe ctest --preset pass-windows
+}
 
-pass "The packages again, from a clone elsewhere: the same bytes; the system's apt as it was"
-bash tests/reproducible_test.sh "$deb" "$zip" "$setup"
-if [ "$(apt_configuration)" = "$apt_before" ]; then
-    echo "ok: packaging left /etc/apt as it was"
-else
-    echo "FAIL: packaging changed /etc/apt:"
-    diff <(echo "$apt_before") <(apt_configuration) || true
-    exit 1
+pass_reproducible() { ctest --preset pass-reproducible; }
+
+pass_sanitize() {
+    ensure_packages iproute2
+    ensure_clang
+    build sanitize
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        GALLIUM_DRIVER=llvmpipe ctest --preset sanitize -j "$(nproc)"
+}
+
+pass_fuzz() { bash scripts/fuzz.sh 60; }
+
+# Every pass but the fuzzing needs the test tree, and the display serves them all. Without these
+# no such pass could run, so a failure here ends the command.
+trap stop_xvfb EXIT
+if [ "${chosen[*]}" != fuzz ]; then
+    echo "== Installing what the test tree needs, and configuring it (at $SECONDS s)"
+    ensure_packages "${TEST_TREE_PACKAGES[@]}"
+    test_tree
+    if [ -z "${DISPLAY:-}" ]; then
+        source build/test/scene_facts.sh
+        start_xvfb
+    fi
 fi
 
-pass "The suite again, under the sanitizers"
-build sanitize
-LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    GALLIUM_DRIVER=llvmpipe ctest --preset sanitize -j "$(nproc)"
+results=()
+failed=0
+for name in "${chosen[@]}"; do
+    echo "== $name: ${ABOUT[$name]} (at $SECONDS s)"
+    began=$SECONDS
+    set +e
+    (set -e && "pass_$name")
+    status=$?
+    set -e
+    if ((status == 0)); then result=passed; else result="FAILED (status $status)"; failed=$((failed + 1)); fi
+    results+=("$(printf '%-13s %6d s  %s' "$name" $((SECONDS - began)) "$result")")
+done
 
-pass "Fuzzing the image reader for a minute"
-bash scripts/fuzz.sh 60
-pass "Done"
+echo "== The passes (in all $SECONDS s)"
+printf '%-13s %8s  %s\n' pass time result
+printf '%s\n' "${results[@]}"
+echo "passes: $((${#chosen[@]} - failed)) passed, $failed failed"
+((failed == 0))
