@@ -61,7 +61,7 @@ picture_pixel() { file_pixel "$work/window.xwd" "$1" "$2"; }
 window_picture_is_textured() {
     timeout 10 xwd -silent -id "$window" >"$work/window.xwd" && globe_is_textured picture_pixel
 }
-check "the window's own picture has the textured globe at its centre" eventually window_picture_is_textured
+check "the window's own picture has the textured globe at its centre" within 30 window_picture_is_textured
 
 # The compositor's screenshot, where the window's place on the output is its place on XWayland's
 # root window.

@@ -93,18 +93,30 @@ check "the missing image's message on standard error, and nothing else" missing_
 stop
 
 # ---- Standard error a pipe that nobody reads ----------------------------------------------
-# Four lines a frame for the missing space image fill a pipe's buffer within seconds; the frames
-# must go on, and the window still close. A reader that comes later gets whole lines.
+# Four lines a frame for the missing space image fill the pipe's buffer, one page, within some
+# frames; the frames must go on, and the window still close. A reader that comes later gets whole
+# lines.
 unread=$work/unread
 mkdir "$unread"
 cp "$build/$earth" "$build/$stars" "$unread"
 mkfifo "$unread/pipe"
-sleep 1000 <"$unread/pipe" &
+# A reader that reads nothing, which also keeps the pipe at the one page it gives it
+# (F_SETPIPE_SZ).
+perl -e 'open(my $pipe, "+<", $ARGV[0]) or die; fcntl($pipe, 1031, 4096) or die; sleep 1000' \
+    "$unread/pipe" &
 idle_reader=$!
 (cd "$unread" && exec "$wine" "$program" >/dev/null 2>pipe) &
 pid=$!
 check "with standard error a pipe nobody reads, the window appears" find_window 30
-sleep 10
+# Full: less room left in it than one line takes (FIONREAD, on a reader of our own that takes
+# nothing).
+pipe_full() {
+    perl -e 'use Fcntl; sysopen(my $pipe, $ARGV[0], O_RDONLY | O_NONBLOCK) or die;
+        my $held = pack("L", 0); ioctl($pipe, 0x541B, $held) or die; exit(unpack("L", $held) > 4000 ? 0 : 1)' \
+        "$unread/pipe"
+}
+check "the pipe fills" within 60 pipe_full
+sleep 2
 frames_move() {
     [ -n "$window" ] || return 1
     timeout 10 import -window "$window" "$work/a.png" 2>/dev/null
@@ -114,7 +126,7 @@ frames_move() {
     differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
     ((${differing%% *} > 0)) || { echo "the frames stood still"; return 1; }
 }
-check "the frames still move 10 s later" frames_move
+check "the frames still move with the pipe full" within 20 frames_move
 # Opening the FIFO waits for a writer; a program that is gone never comes.
 timeout 20 cat "$unread/pipe" >"$unread/read" &
 late_reader=$!
