@@ -6,6 +6,8 @@
 #                                tarball), unpacked and built by dpkg-buildpackage in build/deb,
 #                                without the suite (the test command runs it):
 #                                build/package/geocentric_<version>_amd64.deb
+#   scripts/package.sh source    the source package alone: build/package/geocentric_<version>.dsc
+#                                and its tarball
 #   scripts/package.sh sbuild DIST
 #                                the same source package built by sbuild in a clean chroot of
 #                                Debian's DIST (bookworm or trixie), with no network and with the
@@ -96,6 +98,10 @@ case "${1:-deb}" in
         echo "$dsc"
         echo "$PWD/build/package/geocentric_${version}_amd64.deb"
         ;;
+    source)
+        prepare_debian_build
+        source_package
+        ;;
     sbuild)
         dist=${2:?usage: scripts/package.sh sbuild bookworm|trixie}
         prepare_debian_build
@@ -110,7 +116,7 @@ case "${1:-deb}" in
         ls "$PWD"/build/package/geocentric-*-win64.zip "$PWD"/build/package/geocentric-*-win64-setup.exe
         ;;
     *)
-        echo "usage: scripts/package.sh [sbuild DIST | windows]" >&2
+        echo "usage: scripts/package.sh [source | sbuild DIST | windows]" >&2
         exit 2
         ;;
 esac
