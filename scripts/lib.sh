@@ -28,7 +28,8 @@ ensure_packages() {
         "${missing[@]}" >/dev/null
 }
 
-BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev)
+BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
+    libstb-dev xplanet-images)
 # What the test command checks the Debian package with (scripts/package.sh installs what builds it).
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base file x11-utils xauth)
 DISPLAY_PACKAGES=(xvfb)

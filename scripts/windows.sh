@@ -80,6 +80,8 @@ case "$what" in
         build windows
         ;;
     package)
+        # The native geocentric-earth makes the earth image for both.
+        build release >/dev/null
         build windows-package
         ;;
     *)

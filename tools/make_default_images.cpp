@@ -1,6 +1,6 @@
-// Writes the program's three default images into a folder: a globe for the earth, a nebula for the
-// backdrop and a star field for the box. Everything is procedural and seeded, so every build
-// produces the same bytes.
+// Writes two of the program's default images into a folder: a nebula for the backdrop and a star
+// field for the box. (The earth is made from NASA's map by geocentric-earth.) Everything is
+// procedural and seeded, so every build produces the same bytes.
 
 #include <algorithm>
 #include <cmath>
@@ -124,77 +124,6 @@ double fbm(double x, double y, double z, std::uint32_t seed, int octaves) {
     return sum / weight;
 }
 
-// The globe as seen from space, filling the image's inscribed disc. A sphere-mapped sphere seen
-// head-on shows that disc, and the file's first row lands at the bottom of the screen, so row 0
-// holds the south.
-Image makeEarth() {
-    Image image;
-    const double tilt = 0.35;      // north pole leans towards the viewer
-    const double longitude = 2.2;  // which face of the globe is shown
-    const Colour deepOcean{0.02, 0.08, 0.28};
-    const Colour shallowOcean{0.05, 0.30, 0.52};
-    const Colour forest{0.10, 0.36, 0.10};
-    const Colour grassland{0.36, 0.48, 0.18};
-    const Colour desert{0.72, 0.58, 0.34};
-    const Colour mountain{0.45, 0.38, 0.30};
-    const Colour ice{0.92, 0.95, 0.98};
-    const Colour cloud{1.0, 1.0, 1.0};
-    const Colour atmosphere{0.35, 0.55, 1.0};
-    constexpr int SUBSAMPLES = 3;  // per axis, to smooth the disc's rim
-
-    for (int row = 0; row < image.size; ++row) {
-        for (int column = 0; column < image.size; ++column) {
-            Colour sum;
-            for (int sy = 0; sy < SUBSAMPLES; ++sy) {
-                for (int sx = 0; sx < SUBSAMPLES; ++sx) {
-                    const double x = (column + (sx + 0.5) / SUBSAMPLES) / image.size * 2.0 - 1.0;
-                    const double y = (row + (sy + 0.5) / SUBSAMPLES) / image.size * 2.0 - 1.0;
-                    const double r2 = x * x + y * y;
-                    if (r2 >= 1.0) continue;
-                    const double z = std::sqrt(1.0 - r2);
-                    // Into globe coordinates: undo the tilt about x, then the turn about y.
-                    const double ty = y * std::cos(tilt) + z * std::sin(tilt);
-                    const double tz = -y * std::sin(tilt) + z * std::cos(tilt);
-                    const double gx = x * std::cos(longitude) + tz * std::sin(longitude);
-                    const double gz = -x * std::sin(longitude) + tz * std::cos(longitude);
-                    const double gy = ty;
-                    const double latitude = std::asin(std::clamp(gy, -1.0, 1.0));
-
-                    const double land = fbm(gx * 1.6, gy * 1.6, gz * 1.6, 11, 8);
-                    const double coast = 0.52;
-                    const Colour ocean =
-                        mix(deepOcean, shallowOcean, smoothstep(coast - 0.12, coast, land));
-                    const double dryness =
-                        fbm(gx * 2.5, gy * 2.5, gz * 2.5, 29, 5) +
-                        0.35 * std::exp(-std::pow((std::fabs(latitude) - 0.42) / 0.2, 2.0));
-                    Colour ground = mix(forest, grassland, smoothstep(0.35, 0.6, dryness));
-                    ground = mix(ground, desert, smoothstep(0.6, 0.8, dryness));
-                    ground = mix(ground, mountain, smoothstep(coast + 0.1, coast + 0.2, land));
-                    // A narrow blend keeps the coasts from looking pixel-cut when magnified.
-                    Colour surface =
-                        mix(ocean, ground, smoothstep(coast - 0.004, coast + 0.004, land));
-                    const double polar = std::fabs(latitude) / (PI / 2.0) +
-                                         0.12 * (fbm(gx * 4.0, gy * 4.0, gz * 4.0, 41, 4) - 0.5);
-                    surface = mix(surface, ice, smoothstep(0.76, 0.80, polar));
-
-                    // Clouds: warped noise stretched along the latitudes.
-                    const double warp = fbm(gx * 2.0, gy * 2.0, gz * 2.0, 53, 3);
-                    const double cover =
-                        fbm(gx * 3.0 + warp * 1.5, gy * 6.0, gz * 3.0 + warp * 1.5, 67, 6);
-                    surface = mix(surface, cloud, 0.85 * smoothstep(0.5, 0.68, cover));
-
-                    // A soft limb and a thin blue atmosphere at the rim.
-                    const double limb = 0.55 + 0.45 * std::sqrt(z);
-                    surface = surface * limb + atmosphere * (0.45 * std::pow(1.0 - z, 3.0));
-                    sum = sum + surface;
-                }
-            }
-            image.at(column, row) = sum * (1.0 / (SUBSAMPLES * SUBSAMPLES));
-        }
-    }
-    return image;
-}
-
 // A dim, colourful nebula: warped fractal noise through a palette. The scene squares each colour
 // as it blends, so the file is brighter than what reaches the screen.
 Image makeSpace() {
@@ -271,8 +200,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = writePpm(folder + "/" + EARTH_IMAGE, makeEarth()) &&
-                         writePpm(folder + "/" + SPACE_IMAGE, makeSpace()) &&
+    const bool written = writePpm(folder + "/" + SPACE_IMAGE, makeSpace()) &&
                          writePpm(folder + "/" + STAR_IMAGE, makeStars());
     return written ? 0 : 1;
 }

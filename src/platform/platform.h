@@ -51,6 +51,14 @@ std::int64_t openFileSize(std::FILE* file);
 // arrived before the end of the file (or an error).
 std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, std::size_t count);
 
+// Creates a file that did not exist and opens it for writing in binary mode; fails when anything
+// has the name already (a file, a link, a folder), so that no name planted beforehand can turn the
+// write elsewhere. Returns no file and leaves errno saying why otherwise.
+std::FILE* createNewFile(const std::filesystem::path& path);
+
+// Whether the stream is a terminal, which a person may be watching.
+bool isTerminal(std::FILE* stream);
+
 // The folder that holds the running program's file, or empty when the system cannot tell.
 std::filesystem::path programFolder();
 

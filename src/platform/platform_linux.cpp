@@ -73,6 +73,22 @@ std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
     return stream;
 }
 
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+bool isTerminal(std::FILE* stream) {
+    return isatty(fileno(stream)) == 1;
+}
+
 std::int64_t openFileSize(std::FILE* file) {
     struct stat status {};
     return fstat(fileno(file), &status) == 0 ? status.st_size : -1;

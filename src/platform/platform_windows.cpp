@@ -4,6 +4,7 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -131,6 +132,23 @@ std::filesystem::path programFile() {
 }
 
 }  // namespace
+
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    const int descriptor =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        _close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+bool isTerminal(std::FILE* stream) {
+    return _isatty(_fileno(stream)) != 0;
+}
 
 std::filesystem::path programFolder() {
     return programFile().parent_path();

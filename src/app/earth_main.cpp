@@ -1,0 +1,247 @@
+// geocentric-earth [--centre LON,LAT] [--size N] [--output FILE] MAP: makes the earth image from
+// an equirectangular map. The image is written to a new file beside the one it replaces and then
+// renamed over it, so that a running geocentric goes from the old image to the new in one frame,
+// and a run that fails or is stopped leaves the old one as it was.
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "earth_map/earth_map.h"
+#include "platform/platform.h"
+#include "scene_facts/scene_facts.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage: geocentric-earth [--centre LON,LAT] [--size N] [--output FILE] MAP\n"
+    "Makes geocentric's earth image from MAP, a map of the whole Earth in the equirectangular\n"
+    "form every world map is published in (twice as wide as high: longitude -180 to 180 from\n"
+    "left to right, latitude 90 to -90 from top to bottom), as a JPEG, PNG or raw PPM file.\n"
+    "\n"
+    "  --centre LON,LAT  the place that faces the viewer, in degrees, east and north positive\n"
+    "                    (default 20,10: Africa and Europe)\n"
+    "  --size N          the image's width and height in pixels, 16 to 8192 (default 1024)\n"
+    "  --output FILE     where to write it (default earth32.ppm in the current folder)\n"
+    "  --help            print this and exit\n"
+    "  --version         print the version and exit\n";
+
+struct Options {
+    Facing facing = DEFAULT_FACING;
+    int size = DEFAULT_DISC_SIZE;
+    std::string output = EARTH_IMAGE;
+    std::string map;
+};
+
+// A number that is the whole text.
+bool wholeNumber(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(*value);
+}
+
+bool readFacing(const std::string& text, Facing* facing) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    double longitude = 0.0;
+    double latitude = 0.0;
+    if (!wholeNumber(text.substr(0, comma), &longitude) ||
+        !wholeNumber(text.substr(comma + 1), &latitude)) {
+        return false;
+    }
+    if (longitude < -180.0 || longitude > 180.0 || latitude < -90.0 || latitude > 90.0)
+        return false;
+    facing->longitude = longitude;
+    facing->latitude = latitude;
+    return true;
+}
+
+bool readSize(const std::string& text, int* size) {
+    double value = 0.0;
+    if (!wholeNumber(text, &value) || value != std::floor(value) || value < MIN_DISC_SIZE ||
+        value > MAX_DISC_SIZE) {
+        return false;
+    }
+    *size = static_cast<int>(value);
+    return true;
+}
+
+int usageError(const std::string& problem) {
+    std::fprintf(stderr, "geocentric-earth: %s\nTry 'geocentric-earth --help'.\n", problem.c_str());
+    return 2;
+}
+
+// The file being written, removed should the run be stopped before it is renamed.
+char partialFile[4096];
+void removePartialFile(int signal) {
+    std::remove(partialFile);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Progress on a terminal, for a run that has taken more than a second: one line, written over.
+class ProgressLine {
+  public:
+    explicit ProgressLine(std::string map)
+        : map_(std::move(map)),
+          shown_(false),
+          terminal_(isTerminal(stderr)),
+          began_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine() { finish(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    Progress step(const char* what) {
+        return [this, what](double done) { tell(what, done); };
+    }
+
+    // Ends the line, so that what follows has lines of its own.
+    void finish() {
+        if (shown_) std::fputc('\n', stderr);
+        shown_ = false;
+    }
+
+  private:
+    void tell(const char* what, double done) {
+        if (!terminal_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown_ && now - began_ < std::chrono::seconds(1)) return;
+        const int percent = static_cast<int>(done * 100);
+        if (shown_ && percent == lastPercent_ && what == lastStep_) return;
+        std::fprintf(stderr, "\rgeocentric-earth: %s: %s %3d%%", map_.c_str(), what, percent);
+        std::fflush(stderr);
+        shown_ = true;
+        lastPercent_ = percent;
+        lastStep_ = what;
+    }
+
+    std::string map_;
+    bool shown_;
+    bool terminal_;
+    std::chrono::steady_clock::time_point began_;
+    int lastPercent_ = -1;
+    const char* lastStep_ = nullptr;
+};
+
+// A new file beside `output`, for writing; a name nobody has.
+std::FILE* createPartialFile(const std::filesystem::path& output, std::filesystem::path* partial) {
+    const std::filesystem::path folder = output.parent_path();
+    const auto seed = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *partial = folder / ("." + output.filename().string() + "." +
+                             std::to_string((seed + attempt) % 1000000) + ".partial");
+        std::FILE* file = createNewFile(*partial);
+        if (file != nullptr || errno != EEXIST) return file;
+    }
+    return nullptr;
+}
+
+int writeImage(const std::string& output, int size, const std::vector<unsigned char>& pixels) {
+    std::filesystem::path partial;
+    std::FILE* file = createPartialFile(std::filesystem::path(output), &partial);
+    if (file == nullptr) {
+        std::fprintf(stderr, "geocentric-earth: %s: %s\n", output.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::snprintf(partialFile, sizeof partialFile, "%s", partial.string().c_str());
+    std::signal(SIGINT, removePartialFile);
+    std::signal(SIGTERM, removePartialFile);
+    const bool written = std::fprintf(file, "P6\n%d %d\n255\n", size, size) > 0 &&
+                         std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code renamed;
+    if (written && closed) std::filesystem::rename(partial, output, renamed);
+    if (!written || !closed || renamed) {
+        const std::string why =
+            renamed ? renamed.message() : std::strerror(written ? errno : writeError);
+        std::remove(partial.string().c_str());
+        std::fprintf(stderr, "geocentric-earth: %s: %s\n", output.c_str(), why.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("geocentric-earth %s\n", GEOCENTRIC_VERSION);
+            return 0;
+        }
+        if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
+            std::string name = argument;
+            std::string value;
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                name = argument.substr(0, equals);
+                value = argument.substr(equals + 1);
+            } else if (name == "--centre" || name == "--size" || name == "--output") {
+                if (i + 1 == argc) return usageError(name + " needs a value");
+                value = argv[++i];
+            }
+            if (name == "--centre") {
+                if (!readFacing(value, &options.facing)) {
+                    return usageError(
+                        "--centre takes LON,LAT in degrees, LON from -180 to 180 "
+                        "and LAT from -90 to 90, not '" +
+                        value + "'");
+                }
+            } else if (name == "--size") {
+                if (!readSize(value, &options.size)) {
+                    return usageError("--size takes a whole number from " +
+                                      std::to_string(MIN_DISC_SIZE) + " to " +
+                                      std::to_string(MAX_DISC_SIZE) + ", not '" + value + "'");
+                }
+            } else if (name == "--output") {
+                if (value.empty()) return usageError("--output needs a file name");
+                options.output = value;
+            } else {
+                return usageError("no option " + name);
+            }
+            continue;
+        }
+        if (!options.map.empty()) return usageError("one map at a time: " + argument + "?");
+        options.map = argument;
+    }
+    if (options.map.empty()) return usageError("which map? Name a JPEG, PNG or PPM file");
+
+    ProgressLine progress(options.map);
+    EarthMap map;
+    const MapRead read = readEarthMap(options.map.c_str(), &map, progress.step("reading"));
+    progress.finish();
+    if (read.result != MapReadResult::ok) {
+        std::fprintf(stderr, "geocentric-earth: %s: %s\n", options.map.c_str(),
+                     describeMapRead(read).c_str());
+        return 1;
+    }
+    if (mapIsStretched(map)) {
+        std::fprintf(stderr,
+                     "geocentric-earth: %s is %d x %d, not twice as wide as high: taking it to "
+                     "span longitudes -180 to 180 across and latitudes 90 to -90 down, stretched\n",
+                     options.map.c_str(), map.width, map.height);
+    }
+    const std::vector<unsigned char> disc =
+        makeEarthDisc(map, options.facing, options.size, progress.step("projecting"));
+    map = EarthMap{};
+    progress.finish();
+    return writeImage(options.output, options.size, disc);
+}

@@ -1,0 +1,326 @@
+// The earth image from a map: for every texel, the part of the globe that the sphere map shows
+// there, averaged over the map in linear light.
+//
+// The globe never turns and its texture coordinates come from sphere mapping, so a texel stands
+// for one direction of the surface's normal as the eye sees it. For the eye at the initial zoom's
+// distance from a sphere of the earth's radius, the sphere map gives a point whose normal lies at
+// angle theta from the line of sight a radius rho in the texture (its inscribed disc has radius
+// 1) that depends on theta alone. Inverting that puts every map pixel where the first frame shows
+// its place on a globe seen from there. (The orthographic disc, rho = sin theta, would set places
+// some 5% of the globe's radius off, halfway out.)
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "earth_map/earth_map.h"
+#include "scene_facts/scene_facts.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double DEGREE = PI / 180.0;
+
+// The radius in the texture for a normal at angle theta from the line of sight, as GL's sphere map
+// computes it for a point of the earth sphere seen from the eye at the initial zoom.
+double sphereMapRadius(double theta) {
+    const double distance = -INITIAL_ZOOM;
+    const double normalX = std::sin(theta);
+    const double normalZ = std::cos(theta);
+    // The point, in eye space, the sphere's centre straight ahead.
+    const double pointX = EARTH_RADIUS * normalX;
+    const double pointZ = -distance + EARTH_RADIUS * normalZ;
+    const double length = std::sqrt(pointX * pointX + pointZ * pointZ);
+    const double eyeX = pointX / length;
+    const double eyeZ = pointZ / length;
+    const double along = normalX * eyeX + normalZ * eyeZ;
+    const double reflectedX = eyeX - 2.0 * along * normalX;
+    const double reflectedZ = eyeZ - 2.0 * along * normalZ;
+    const double m =
+        2.0 * std::sqrt(reflectedX * reflectedX + (reflectedZ + 1.0) * (reflectedZ + 1.0));
+    return 2.0 * reflectedX / m;
+}
+
+// theta for rho from 0 to 1, sampled finely enough that straight lines between the samples are
+// off by far less than a texel of the largest image. The radius grows with theta from 0 at the
+// centre through the limb (the texture's rim just outside it is seen only from farther away) to 1.
+class RadiusToAngle {
+  public:
+    RadiusToAngle() {
+        // The angle at which the radius reaches 1: past it the sphere map turns back.
+        double low = 0.0;
+        double high = PI / 2;
+        for (int i = 0; i < 200; ++i) {
+            const double middle = (low + high) / 2;
+            const double rho = sphereMapRadius(middle);
+            if (rho > 0.0 && rho < 1.0) {
+                low = middle;
+            } else {
+                high = middle;
+            }
+        }
+        const double rimAngle = low;
+        for (int i = 0; i <= SAMPLES; ++i) {
+            const double rho = static_cast<double>(i) / SAMPLES;
+            double from = 0.0;
+            double to = rimAngle;
+            for (int step = 0; step < 60; ++step) {
+                const double middle = (from + to) / 2;
+                if (sphereMapRadius(middle) < rho) {
+                    from = middle;
+                } else {
+                    to = middle;
+                }
+            }
+            angles_[static_cast<std::size_t>(i)] = (from + to) / 2;
+        }
+    }
+
+    [[nodiscard]] double operator()(double rho) const {
+        const double at = std::min(1.0, std::max(0.0, rho)) * SAMPLES;
+        const int below = std::min(SAMPLES - 1, static_cast<int>(at));
+        const double part = at - below;
+        return angles_[static_cast<std::size_t>(below)] * (1.0 - part) +
+               angles_[static_cast<std::size_t>(below) + 1] * part;
+    }
+
+  private:
+    static constexpr int SAMPLES = 1 << 16;
+    std::vector<double> angles_ = std::vector<double>(SAMPLES + 1);
+};
+
+const RadiusToAngle& radiusToAngle() {
+    static const RadiusToAngle table;
+    return table;
+}
+
+// The eye's axes on the globe, as unit vectors of the Earth (x towards 0 E 0 N, y towards 90 E,
+// z north): right is east and up is north at the place facing the viewer.
+struct Axes {
+    std::array<double, 3> right{};
+    std::array<double, 3> up{};
+    std::array<double, 3> towardViewer{};
+};
+
+Axes axesFacing(Facing facing) {
+    const double longitude = facing.longitude * DEGREE;
+    const double latitude = facing.latitude * DEGREE;
+    const double sinLongitude = std::sin(longitude);
+    const double cosLongitude = std::cos(longitude);
+    const double sinLatitude = std::sin(latitude);
+    const double cosLatitude = std::cos(latitude);
+    Axes axes;
+    axes.right = {-sinLongitude, cosLongitude, 0.0};
+    axes.up = {-sinLatitude * cosLongitude, -sinLatitude * sinLongitude, cosLatitude};
+    axes.towardViewer = {cosLatitude * cosLongitude, cosLatitude * sinLongitude, sinLatitude};
+    return axes;
+}
+
+// Longitude and latitude in radians of the texture point (s, t), its radius clamped to the disc.
+void globePoint(const Axes& axes, double s, double t, double* longitude, double* latitude) {
+    const double a = 2.0 * s - 1.0;
+    const double b = 2.0 * t - 1.0;
+    const double rho = std::sqrt(a * a + b * b);
+    const double theta = radiusToAngle()(rho);
+    const double sinTheta = std::sin(theta);
+    const double x = rho > 0.0 ? sinTheta * a / rho : 0.0;
+    const double y = rho > 0.0 ? sinTheta * b / rho : 0.0;
+    const double z = std::cos(theta);
+    double earth[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto axis = static_cast<std::size_t>(i);
+        earth[i] = x * axes.right[axis] + y * axes.up[axis] + z * axes.towardViewer[axis];
+    }
+    *longitude = std::atan2(earth[1], earth[0]);
+    *latitude = std::asin(std::min(1.0, std::max(-1.0, earth[2])));
+}
+
+// The map in linear light, sampled bilinearly; longitudes wrap, latitudes stop at the poles.
+class LinearMap {
+  public:
+    explicit LinearMap(const EarthMap& map) : map_(map) {
+        for (int value = 0; value < 256; ++value) {
+            const double encoded = value / 255.0;
+            toLinear_[static_cast<std::size_t>(value)] = static_cast<float>(
+                encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4));
+        }
+    }
+
+    // Map pixel coordinates of a place, pixel centres at whole numbers plus one half.
+    [[nodiscard]] double column(double longitude) const {
+        return (longitude + PI) / (2 * PI) * map_.width;
+    }
+    [[nodiscard]] double row(double latitude) const {
+        return (PI / 2 - latitude) / PI * map_.height;
+    }
+
+    void sample(double column, double row, double* rgb) const {
+        const double x = column - 0.5;
+        const double y = std::min(static_cast<double>(map_.height - 1), std::max(0.0, row - 0.5));
+        const double left = std::floor(x);
+        const double top = std::floor(y);
+        const double across = x - left;
+        const double down = y - top;
+        const int x0 = wrapColumn(static_cast<long>(left));
+        const int x1 = wrapColumn(static_cast<long>(left) + 1);
+        const int y0 = static_cast<int>(top);
+        const int y1 = std::min(map_.height - 1, y0 + 1);
+        for (int channel = 0; channel < 3; ++channel) {
+            const double upper = at(x0, y0, channel) * (1 - across) + at(x1, y0, channel) * across;
+            const double lower = at(x0, y1, channel) * (1 - across) + at(x1, y1, channel) * across;
+            rgb[channel] = upper * (1 - down) + lower * down;
+        }
+    }
+
+  private:
+    [[nodiscard]] int wrapColumn(long column) const {
+        const long width = map_.width;
+        return static_cast<int>(((column % width) + width) % width);
+    }
+    [[nodiscard]] double at(int x, int y, int channel) const {
+        const std::size_t index =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(map_.width) +
+             static_cast<std::size_t>(x)) *
+                3 +
+            static_cast<std::size_t>(channel);
+        return toLinear_[map_.pixels[index]];
+    }
+
+    const EarthMap& map_;
+    std::array<float, 256> toLinear_{};
+};
+
+// Linear light back to 8 bits, by the thresholds halfway between the codes' linear values, so
+// that no power function runs per texel.
+class Encoder {
+  public:
+    Encoder() {
+        for (int value = 0; value < 255; ++value) {
+            const double middle = (value + 0.5) / 255.0;
+            thresholds_[static_cast<std::size_t>(value)] =
+                middle <= 0.04045 ? middle / 12.92 : std::pow((middle + 0.055) / 1.055, 2.4);
+        }
+    }
+    [[nodiscard]] unsigned char operator()(double linear) const {
+        return static_cast<unsigned char>(
+            std::upper_bound(thresholds_.begin(), thresholds_.end(), linear) - thresholds_.begin());
+    }
+
+  private:
+    std::array<double, 255> thresholds_{};
+};
+
+// How many map pixels one texel's side spans at (s, t), from the places a texel's width away.
+double footprint(const Axes& axes, const LinearMap& linear, double s, double t, double texel,
+                 double width) {
+    double longitude = 0.0;
+    double latitude = 0.0;
+    globePoint(axes, s, t, &longitude, &latitude);
+    const double column = linear.column(longitude);
+    const double row = linear.row(latitude);
+    double widest = 0.0;
+    for (const auto& [ds, dt] :
+         {std::array<double, 2>{texel, 0.0}, std::array<double, 2>{0.0, texel}}) {
+        double otherLongitude = 0.0;
+        double otherLatitude = 0.0;
+        globePoint(axes, s + ds, t + dt, &otherLongitude, &otherLatitude);
+        double across = std::fabs(linear.column(otherLongitude) - column);
+        across = std::min(across, width - across);  // across the date line
+        const double down = std::fabs(linear.row(otherLatitude) - row);
+        widest = std::max({widest, across, down});
+    }
+    return widest;
+}
+
+// Samples along each side of a texel's square: enough that they lie about a map pixel apart, and
+// at least two, which with bilinear sampling filter a texel that covers a pixel or less.
+constexpr int MAX_SAMPLES_A_SIDE = 48;
+constexpr int RIM_SAMPLES_A_SIDE = 4;
+
+// One texel of the disc, into `out`: the map averaged over a grid of samples across the texel.
+void makeTexel(const Axes& axes, const LinearMap& linear, const Encoder& encode, int size,
+               int column, int row, double mapWidth, unsigned char* out) {
+    const double texel = 1.0 / size;
+    double s = (column + 0.5) * texel;
+    double t = (row + 0.5) * texel;
+    // Outside the inscribed disc the sphere map never reaches; the colour at its edge carries on
+    // there, for the filtering at the edge. The start shows neither, so a few samples do for
+    // them, where a texel spans much of the globe's far side.
+    const double a = 2.0 * s - 1.0;
+    const double b = 2.0 * t - 1.0;
+    const double rho = std::sqrt(a * a + b * b);
+    const double inside = 1.0 - texel;
+    const bool rim = rho > inside;
+    if (rim) {
+        s = 0.5 + a / rho * inside / 2;
+        t = 0.5 + b / rho * inside / 2;
+    }
+    const double spans = footprint(axes, linear, s, t, texel, mapWidth);
+    const int samples = std::clamp(static_cast<int>(std::ceil(spans)) + 1, 2,
+                                   rim ? RIM_SAMPLES_A_SIDE : MAX_SAMPLES_A_SIDE);
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < samples; ++i) {
+        for (int j = 0; j < samples; ++j) {
+            const double sampleS = s + ((i + 0.5) / samples - 0.5) * texel;
+            const double sampleT = t + ((j + 0.5) / samples - 0.5) * texel;
+            double longitude = 0.0;
+            double latitude = 0.0;
+            globePoint(axes, sampleS, sampleT, &longitude, &latitude);
+            double rgb[3];
+            linear.sample(linear.column(longitude), linear.row(latitude), rgb);
+            for (int channel = 0; channel < 3; ++channel) sum[channel] += rgb[channel];
+        }
+    }
+    const double count = static_cast<double>(samples) * samples;
+    for (int channel = 0; channel < 3; ++channel) out[channel] = encode(sum[channel] / count);
+}
+
+}  // namespace
+
+bool globePointOfTexel(double s, double t, Facing facing, double* longitude, double* latitude) {
+    const double a = 2.0 * s - 1.0;
+    const double b = 2.0 * t - 1.0;
+    if (a * a + b * b > 1.0) return false;
+    globePoint(axesFacing(facing), s, t, longitude, latitude);
+    *longitude /= DEGREE;
+    *latitude /= DEGREE;
+    return true;
+}
+
+std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int size,
+                                         const Progress& progress) {
+    const Axes axes = axesFacing(facing);
+    const LinearMap linear(map);
+    const Encoder encode;
+    radiusToAngle();  // made once, before the workers share it
+    std::vector<unsigned char> disc(static_cast<std::size_t>(size) *
+                                    static_cast<std::size_t>(size) * 3);
+
+    // Rows go to the workers one at a time; each texel depends on the map alone, so the bytes are
+    // the same however many workers there are.
+    std::atomic<int> nextRow{0};
+    std::atomic<int> rowsDone{0};
+    // `tells`: the calling thread, which alone tells the progress.
+    auto work = [&](bool tells) {
+        for (int row = nextRow++; row < size; row = nextRow++) {
+            for (int column = 0; column < size; ++column) {
+                makeTexel(axes, linear, encode, size, column, row, map.width,
+                          &disc[(static_cast<std::size_t>(row) * static_cast<std::size_t>(size) +
+                                 static_cast<std::size_t>(column)) *
+                                3]);
+            }
+            const int done = ++rowsDone;
+            if (tells && progress) progress(static_cast<double>(done) / size);
+        }
+    };
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < cores; ++i) workers.emplace_back(work, false);
+    work(true);
+    for (std::thread& worker : workers) worker.join();
+    if (progress) progress(1.0);
+    return disc;
+}
