@@ -74,6 +74,40 @@ bool jpegReachesItsEnd(std::FILE* file) {
     }
 }
 
+// Whether a raw PPM holds all the samples its header promises (stb_image fills a cut file's rest
+// without a word): ok, cutShort, or broken for a header that is not one. The header: "P6", then
+// width, height and maximum, each after white space and comments, then one white-space byte
+// before the samples, two bytes each above 255.
+MapReadResult ppmCompleteness(std::FILE* file) {
+    std::rewind(file);
+    if (std::fgetc(file) != 'P' || std::fgetc(file) != '6') return MapReadResult::broken;
+    long long numbers[3] = {0, 0, 0};
+    int c = std::fgetc(file);
+    for (long long& number : numbers) {
+        for (;;) {
+            if (c == '#') {
+                while (c != '\n' && c != '\r' && c != EOF) c = std::fgetc(file);
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                c = std::fgetc(file);
+            } else {
+                break;
+            }
+        }
+        if (c == EOF) return MapReadResult::cutShort;
+        if (c < '0' || c > '9') return MapReadResult::broken;
+        while (c >= '0' && c <= '9') {
+            number = number * 10 + (c - '0');
+            if (number > (1LL << 40)) return MapReadResult::broken;
+            c = std::fgetc(file);
+        }
+    }
+    if (c == EOF) return MapReadResult::cutShort;
+    const long long offset = std::ftell(file);
+    const long long samples = numbers[0] * numbers[1] * 3 * (numbers[2] > 255 ? 2 : 1);
+    return offset >= 0 && openFileSize(file) - offset >= samples ? MapReadResult::ok
+                                                                 : MapReadResult::cutShort;
+}
+
 // The file as stb_image reads it, telling how much has gone.
 struct ReadingFile {
     std::FILE* file = nullptr;
@@ -143,6 +177,14 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
     if (format == Format::jpeg && !jpegReachesItsEnd(file.get())) {
         return failure(MapReadResult::cutShort);
     }
+    if (format == Format::ppm) {
+        const MapReadResult complete = ppmCompleteness(file.get());
+        if (complete != MapReadResult::ok) {
+            MapRead read = failure(complete);
+            read.detail = "not a PPM header";
+            return read;
+        }
+    }
 
     ReadingFile reading;
     reading.file = file.get();
@@ -153,8 +195,14 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
     int channels = 0;
     std::rewind(file.get());
     if (stbi_info_from_callbacks(&callbacks, &reading, &width, &height, &channels) == 0) {
+        if (std::feof(file.get()) != 0) return failure(MapReadResult::cutShort);
         MapRead read = failure(MapReadResult::broken);
         read.detail = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "unreadable";
+        return read;
+    }
+    if (width < 1 || height < 1) {
+        MapRead read = failure(MapReadResult::broken);
+        read.detail = "no pixels";
         return read;
     }
     std::rewind(file.get());
