@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# geocentric-earth as a user runs it, one part per run:
+#   formats  one map as JPEG, PNG and PPM (8 and 16 bits) gives one globe; a map that is not 2:1
+#            is stretched with a warning; every bad map and bad option is refused with one line
+#            and leaves the folder as it was
+#   large    a 21600 x 10800 JPEG, NASA's largest single-file map, converts within 1.5 GB, shows
+#            its progress on a terminal, and is refused, folder untouched, where the memory left
+#            cannot hold it
+# Usage: earth_converter_test.sh PART CONVERTER BUILD_FOLDER
+set -uo pipefail
+part=$1
+converter=$(realpath "$2")
+source "$(dirname "$0")/../scripts/lib.sh"
+source "$3/scene_facts.sh"
+source "$(dirname "$0")/support/checks.sh"
+earth=$GEOCENTRIC_EARTH_IMAGE
+
+# The folder's names and contents, to see that a refused run left it as it was.
+folder_state() { (cd "$1" && find . -print0 | sort -z | xargs -0 sha256sum 2>/dev/null; ls -A); }
+
+# refused FOLDER STATUS LINE_PATTERN COMMAND...: run in FOLDER, the command exits with STATUS,
+# writes one line to standard error matching the extended pattern (whole) and nothing else, and
+# leaves the folder as it was.
+refused() {
+    local folder=$1 status=$2 pattern=$3 before got said
+    shift 3
+    before=$(folder_state "$folder")
+    (cd "$folder" && "$@" >"$work/out" 2>"$work/err")
+    got=$?
+    said=$(cat "$work/err")
+    ((got == status)) || { echo "exit status $got, not $status: $said"; return 1; }
+    [[ "$said" =~ ^${pattern}$ ]] || { echo "it said: $(cat -A "$work/err")"; return 1; }
+    [ ! -s "$work/out" ] || { echo "standard output: $(cat "$work/out")"; return 1; }
+    [ "$(folder_state "$folder")" = "$before" ] || { echo "the folder changed"; return 1; }
+}
+
+# A map of plain patches in an 8-bit PPM: 360 x 180, a colour for each 30 degrees of longitude
+# and 45 of latitude.
+patch_map() {
+    perl -e 'print "P6\n360 180\n255\n";
+        for my $y (0 .. 179) { for my $x (0 .. 359) {
+            my ($i, $j) = (int($x / 30), int($y / 45));
+            print pack("C3", 20 * $i + 15, 60 * $j + 10, 255 - 20 * $i) } }' >"$1"
+}
+
+part_formats() {
+    local maps=$work/maps folder=$work/folder
+    mkdir "$maps" "$folder"
+    patch_map "$maps/world.ppm"
+    convert "$maps/world.ppm" "$maps/world.png"
+    convert "$maps/world.ppm" -depth 16 "$maps/world16.ppm"
+    convert "$maps/world.ppm" -depth 16 "$maps/world16.png"
+    convert "$maps/world.ppm" -quality 100 -sampling-factor 1x1 "$maps/world.jpg"
+    check "a PPM map becomes the earth image in the current folder" \
+        bash -c "cd '$folder' && '$converter' '$maps/world.ppm' && test -s '$earth'"
+    check "it is a raw PPM of 1024 x 1024" test "$(head -c 16 "$folder/$earth")" = $'P6\n1024 1024\n255'
+    check "and no other file is left" test "$(ls -A "$folder")" = "$earth"
+    local format
+    for format in png world16.ppm world16.png; do
+        local map=$maps/world.$format
+        [[ "$format" == *.* ]] && map=$maps/$format
+        "$converter" --output "$work/from-$format.ppm" "$map"
+        check "the map as $format gives the same bytes" cmp "$folder/$earth" "$work/from-$format.ppm"
+    done
+    "$converter" --output "$work/from-jpeg.ppm" "$maps/world.jpg"
+    # A JPEG is lossy, at quality 100 by a little.
+    local differing
+    differing=$(compare -metric PAE "$folder/$earth" "$work/from-jpeg.ppm" null: 2>&1 | sed 's/ .*//')
+    check "the map as JPEG gives the same disc within 3/255 ($differing of 65535)" \
+        test "${differing%.*}" -le $((3 * 257))
+
+    check "--size and --centre are taken" "$converter" --size 64 --centre -75.5,40 \
+        --output "$work/small.ppm" "$maps/world.ppm"
+    check "--size sets the side" test "$(head -c 12 "$work/small.ppm")" = $'P6\n64 64\n255'
+    "$converter" --size 64 --output "$work/small-default.ppm" "$maps/world.ppm"
+    check "another place faces the viewer with --centre" bash -c "! cmp -s '$work/small.ppm' '$work/small-default.ppm'"
+
+    convert "$maps/world.ppm" -resize 360x360\! "$maps/square.png"
+    "$converter" --output "$work/square.ppm" "$maps/square.png" 2>"$work/err"
+    check "a map that is not 2:1 is stretched, saying what was assumed" grep -qxF \
+        "geocentric-earth: $maps/square.png is 360 x 360, not twice as wide as high: taking it to span longitudes -180 to 180 across and latitudes 90 to -90 down, stretched" \
+        "$work/err"
+    check "and still becomes an image" test -s "$work/square.ppm"
+
+    # Bad maps: each refused with status 1 and one line naming it.
+    : >"$maps/empty.jpg"
+    echo "a list of places" >"$maps/places.jpg"
+    local kind
+    for kind in jpg png ppm; do
+        head -c $(($(stat -c %s "$maps/world.$kind") / 2)) "$maps/world.$kind" >"$maps/cut.$kind"
+    done
+    mkdir "$maps/folder.jpg"
+    local bad reason
+    for bad in "empty.jpg:empty" "places.jpg:not a JPEG, PNG or raw PPM image" \
+        "cut.jpg:cut short: the file ends before its image does" \
+        "cut.png:cut short: the file ends before its image does" \
+        "cut.ppm:cut short: the file ends before its image does" \
+        "folder.jpg:not a file but a folder, a device or a pipe" \
+        "missing.jpg:No such file or directory"; do
+        reason=${bad#*:}
+        check "${bad%%:*} is refused, the folder untouched" \
+            refused "$folder" 1 "geocentric-earth: $maps/${bad%%:*}: $reason" "$converter" "$maps/${bad%%:*}"
+    done
+    local centre
+    for centre in 181,0 0,-91 20 20,10,5 east,north "" 1e400,0 nan,0; do
+        check "--centre '$centre' is refused with status 2, the folder untouched" \
+            refused "$folder" 2 "geocentric-earth: --centre takes LON,LAT.*"$'\n'"Try 'geocentric-earth --help'\." \
+            "$converter" --centre "$centre" "$maps/world.ppm"
+    done
+    check "--size 15 is refused" refused "$folder" 2 "geocentric-earth: --size takes .*"$'\n'"Try .*" \
+        "$converter" --size 15 "$maps/world.ppm"
+    check "an option it does not know is refused" refused "$folder" 2 \
+        "geocentric-earth: no option --frobnicate"$'\n'"Try .*" "$converter" --frobnicate "$maps/world.ppm"
+    check "an output folder that is not there is refused, saying so" refused "$folder" 1 \
+        "geocentric-earth: $work/nowhere/$earth: No such file or directory" \
+        "$converter" --output "$work/nowhere/$earth" "$maps/world.ppm"
+}
+
+# A 21600 x 10800 JPEG, streamed from rows of bands through cjpeg, so that making it takes little
+# memory.
+large_map() {
+    perl -e 'my $row = ""; for my $x (0 .. 21599) { $row .= pack("C3", $x % 251, ($x / 100) % 256, 128) }
+        print "P6\n21600 10800\n255\n"; print $row for 1 .. 10800' | cjpeg -quality 85 >"$1"
+}
+
+part_large() {
+    local folder=$work/folder map=$work/world.jpg peak
+    mkdir "$folder"
+    large_map "$map"
+    echo "the map: $(stat -c %s "$map") bytes"
+    (cd "$folder" && /usr/bin/time -f %M -o "$work/peak" "$converter" "$map" 2>"$work/err")
+    check "a 21600 x 10800 JPEG converts" test -s "$folder/$earth"
+    peak=$(tail -n 1 "$work/peak")
+    echo "peak resident memory: $((peak / 1024)) MiB"
+    check "within 1.5 GB" test "$peak" -le $((1536 * 1024))
+    # On a terminal (script's), a run of more than a second shows how far it has got.
+    script -qfec "'$converter' --output '$work/shown.ppm' '$map'" "$work/typescript" >/dev/null </dev/null
+    check "on a terminal it shows its progress" grep -qE '(reading|projecting) +[0-9]+%' "$work/typescript"
+    check "and ends the line" grep -qE 'projecting 100%' "$work/typescript"
+    check "off a terminal it shows none" test ! -s "$work/err"
+    # Room for the program, not for the map's 700 MB of pixels.
+    check "where memory is short, it is refused, saying so, the folder untouched" refused "$folder" 1 \
+        "geocentric-earth: $map: too large for the memory left \(21600 x 10800 pixels\)" \
+        prlimit --as=$((400 * 1024 * 1024)) "$converter" "$map"
+}
+
+"part_$part"
+finish_checks
