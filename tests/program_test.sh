@@ -10,6 +10,8 @@
 #   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
 #            late, a TCP connection at exit, a terminal that hangs up or stops, a file-size limit
 #            and a full disk
+#   earth    the globe made from a map by geocentric-earth: north up, east right, each place
+#            where a globe seen from the eye shows it
 #   saver    the program's own options, and the screen saver in a window of another program's
 #            and on the root window of a 16:9 screen: filling it, round, and ending cleanly
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
@@ -808,6 +810,81 @@ part_readers() {
 
 resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
 not_red() { ! probe_shows 41 10 10 && test -s "$folder/probe"; }
+
+# ---- The Earth from a map ------------------------------------------------------------------------
+# A grey world with a red patch north of the place that faces the viewer and a blue one east of
+# it, made into the globe by geocentric-earth (beside the program in the build folder): on screen
+# the red lies above the globe's centre and the blue right of it, each where a globe seen from the
+# eye at the start shows its place.
+marked_map() {  # FILE: 720 x 360, half a degree a pixel; red about 20 E 40 N, blue about 50 E 10 N
+    perl -e 'print "P6\n720 360\n255\n";
+        for my $y (0 .. 359) { for my $x (0 .. 719) {
+            my ($lon, $lat) = (($x + 0.5) / 2 - 180, 90 - ($y + 0.5) / 2);
+            my @c = (128, 128, 128);
+            @c = (255, 0, 0) if abs($lon - 20) < 3 && abs($lat - 40) < 3;
+            @c = (0, 0, 255) if abs($lon - 50) < 3 && abs($lat - 10) < 3;
+            print pack("C3", @c) } }' >"$1"
+}
+
+# predicted_spot LON LAT: where on the window the place shows, "X Y" from the top left, for the
+# default facing (20 E, 10 N): its normal in the eye's frame (x east, y north, z to the eye), the
+# point of the sphere, and the perspective projection.
+predicted_spot() {
+    awk -v lon="$1" -v lat="$2" -v R="$GEOCENTRIC_EARTH_RADIUS" -v D="$GEOCENTRIC_EYE_DISTANCE" \
+        -v fov="$GEOCENTRIC_FIELD_OF_VIEW" -v size="$size" 'BEGIN {
+        d = atan2(1, 1) / 45; flon = 20 * d; flat = 10 * d; lon *= d; lat *= d
+        ex = cos(lat) * cos(lon); ey = cos(lat) * sin(lon); ez = sin(lat)
+        nx = -sin(flon) * ex + cos(flon) * ey
+        ny = -sin(flat) * cos(flon) * ex - sin(flat) * sin(flon) * ey + cos(flat) * ez
+        nz = cos(flat) * cos(flon) * ex + cos(flat) * sin(flon) * ey + sin(flat) * ez
+        px = R * nx; py = R * ny; pz = -D + R * nz; half = size / 2
+        scale = half / (sin(fov * d / 2) / cos(fov * d / 2))
+        printf "%.1f %.1f\n", half + scale * px / -pz, half - scale * py / -pz }'
+}
+
+# spot_of FILE COLOUR: the centre of the pixels of the window's picture where that channel (red
+# or blue) leads the others by more than 40, "X Y".
+spot_of() {
+    convert "$1" -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+        awk -v colour="$2" '{ lead = colour == "red" ? $3 - ($4 > $5 ? $4 : $5) : $5 - ($3 > $4 ? $3 : $4) }
+            lead > 40 { x += $1 + 0.5; y += $2 + 0.5; n++ }
+            END { if (n) printf "%.1f %.1f\n", x / n, y / n }'
+}
+
+# lands_near SPOT PREDICTED: the two within 2 pixels on each axis.
+lands_near() {
+    local x y px py
+    read -r x y <<<"$1"
+    read -r px py <<<"$2"
+    [ -n "$y" ] && awk -v a="$x" -v b="$y" -v c="$px" -v e="$py" \
+        'BEGIN { exit !((a - c) ^ 2 <= 4 && (b - e) ^ 2 <= 4) }'
+}
+
+part_earth() {
+    local shown red blue red_at blue_at centre=$((size / 2))
+    shown=$(folder_with marked)
+    marked_map "$shown/world.ppm"
+    check "geocentric-earth makes the globe from the map" \
+        bash -c "cd '$shown' && '$images/geocentric-earth' world.ppm"
+    solid_ppm "$shown/$space" 0 0 0
+    solid_ppm "$shown/$stars" 0 0 0
+    check "window appears with the marked globe" start "$shown"
+    check "frames keep coming" more_frames 5
+    timeout 10 import -window "$window" "$work/globe.png"
+    red=$(spot_of "$work/globe.png" red)
+    blue=$(spot_of "$work/globe.png" blue)
+    red_at=$(predicted_spot 20 40)
+    blue_at=$(predicted_spot 50 10)
+    echo "red patch at (${red:-none}), predicted ($red_at); blue at (${blue:-none}), predicted ($blue_at); the centre: $centre"
+    check "north is up: the red patch lies above the centre" \
+        awk -v y="${red#* }" -v c="$centre" 'BEGIN { exit !(y != "" && y < c - 50) }'
+    check "east is right: the blue patch lies right of the centre" \
+        awk -v x="${blue%% *}" -v c="$centre" 'BEGIN { exit !(x != "" && x > c + 50) }'
+    check "the red patch is where a globe seen from the eye shows its place" lands_near "$red" "$red_at"
+    check "and so is the blue" lands_near "$blue" "$blue_at"
+    check "it closes with status 0" closes_cleanly
+}
 
 "part_$part"
 finish_checks

@@ -59,5 +59,12 @@ int main(int argc, char** argv) {
     std::fprintf(out, "GEOCENTRIC_GLOBE_RADIUS_PER_HEIGHT=%.6f\n", globe / WINDOW_SIZE);
     std::fprintf(out, "GEOCENTRIC_HALO_RADIUS_PER_HEIGHT=%.6f\n",
                  discRadius(HALO_RADIUS, -INITIAL_ZOOM) / WINDOW_SIZE);
+    std::fprintf(
+        out,
+        "# The globe's geometry: its radius, its distance from the eye at the start, and the\n");
+    std::fprintf(out, "# vertical field of view in degrees.\n");
+    std::fprintf(out, "GEOCENTRIC_EARTH_RADIUS=%g\n", EARTH_RADIUS);
+    std::fprintf(out, "GEOCENTRIC_EYE_DISTANCE=%g\n", -INITIAL_ZOOM);
+    std::fprintf(out, "GEOCENTRIC_FIELD_OF_VIEW=%g\n", FIELD_OF_VIEW_DEGREES);
     return std::fclose(out) == 0 ? 0 : 1;
 }
