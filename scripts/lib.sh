@@ -29,7 +29,7 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
-    libstb-dev xplanet-images)
+    libjpeg-dev xplanet-images)
 # What the test command checks the Debian package with (scripts/package.sh installs what builds it).
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base file x11-utils xauth)
 DISPLAY_PACKAGES=(xvfb)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,26 @@ TEST(MapReader, ReadsEightAndSixteenBitPpmAlike) {
             EXPECT_EQ(map.pixels[i + 2], 255);
         }
     }
+}
+
+// The map fuzzer's corpus, read or refused with a reason, every pixel of a map that is read there.
+TEST(MapReader, ReadsOrRefusesEveryFileOfTheFuzzingCorpus) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MAP_CORPUS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        EarthMap map;
+        const MapRead read = readEarthMap(entry.path().string().c_str(), &map);
+        if (read.result == MapReadResult::ok) {
+            ASSERT_NE(map.pixels, nullptr);
+            EXPECT_GT(map.width, 0);
+            EXPECT_GT(map.height, 0);
+        } else {
+            EXPECT_EQ(map.pixels, nullptr);
+            EXPECT_FALSE(describeMapRead(read).empty());
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0) << "the corpus is empty";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ app_id=$(basename "$prefix"/share/applications/*.desktop .desktop)
 installed_files() { (cd "$prefix" && find . -type f | sort); }
 expected_files=$(sort <<EOF_FILES
 ./games/geocentric
+./games/geocentric-earth
 ./share/applications/$app_id.desktop
 ./share/games/geocentric/$GEOCENTRIC_EARTH_IMAGE
 ./share/games/geocentric/$GEOCENTRIC_SPACE_IMAGE
@@ -26,6 +27,7 @@ expected_files=$(sort <<EOF_FILES
 ./share/icons/hicolor/32x32/apps/$app_id.png
 ./share/icons/hicolor/48x48/apps/$app_id.png
 ./share/icons/hicolor/64x64/apps/$app_id.png
+./share/man/man6/geocentric-earth.6.gz
 ./share/man/man6/geocentric.6.gz
 ./share/metainfo/$app_id.metainfo.xml
 ./share/xscreensaver/config/geocentric.xml
@@ -44,9 +46,11 @@ icon_is() {  # file, size
 }
 check "the 256 x 256 icon is a PNG of that size with transparency" \
     icon_is "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" 256
-check "the manual page is gzipped without name or time" \
-    bash -c "gzip -lv '$prefix/share/man/man6/geocentric.6.gz' >/dev/null &&
-             ! file '$prefix/share/man/man6/geocentric.6.gz' | grep -q 'last modified'"
+for page in geocentric geocentric-earth; do
+    check "the manual page of $page is gzipped without name or time" \
+        bash -c "gzip -lv '$prefix/share/man/man6/$page.6.gz' >/dev/null &&
+                 ! file '$prefix/share/man/man6/$page.6.gz' | grep -q 'last modified'"
+done
 quiet_desktop_entry() {
     local said
     said=$(desktop-file-validate "$prefix/share/applications/$app_id.desktop" 2>&1)
@@ -60,12 +64,19 @@ quiet_metainfo() {
     ! grep -E '^[EW]:' <<<"$said" | grep -v 'url-homepage-missing' || { echo "$said"; return 1; }
 }
 check "appstreamcli validate reports no error or warning" quiet_metainfo
-lint_manual_page() {
+lint_manual_page() {  # PAGE
     local said
-    said=$(zcat "$prefix/share/man/man6/geocentric.6.gz" | groff -man -ww -z 2>&1)
+    said=$(zcat "$prefix/share/man/man6/$1.6.gz" | groff -man -ww -z 2>&1)
     [ -z "$said" ] || { echo "$said"; return 1; }
 }
-check "the manual page lints clean" lint_manual_page
+check "the manual page lints clean" lint_manual_page geocentric
+check "and geocentric-earth's" lint_manual_page geocentric-earth
+# The installed earth image is NASA's Blue Marble as the installed converter makes it.
+earth_is_the_maps() {  # ROOT: where games/ and share/ are
+    "$1/games/geocentric-earth" --output "$work/blue-marble.ppm" /usr/share/xplanet/images/earth.jpg &&
+        cmp "$work/blue-marble.ppm" "$1/share/games/geocentric/$GEOCENTRIC_EARTH_IMAGE"
+}
+check "the installed earth image is the converter's Blue Marble" earth_is_the_maps "$prefix"
 
 # ---- The package ---------------------------------------------------------------------------
 # The package's one override is for a tag that Debian 12's lintian does not have yet, and calls
@@ -82,8 +93,8 @@ ordinary_modes() {
     odd=$(dpkg-deb -c "$deb" | awk '
         $2 != "root/root" { print; next }
         $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; next }
-        $1 ~ /^-/ && $6 == "./usr/games/geocentric" && $1 != "-rwxr-xr-x" { print; next }
-        $1 ~ /^-/ && $6 != "./usr/games/geocentric" && $1 != "-rw-r--r--" { print }')
+        $1 ~ /^-/ && $6 ~ /^\.\/usr\/games\// && $1 != "-rwxr-xr-x" { print; next }
+        $1 ~ /^-/ && $6 !~ /^\.\/usr\/games\// && $1 != "-rw-r--r--" { print }')
     [ -z "$odd" ] || { echo "$odd"; return 1; }
 }
 check "everything in it is root's, with ordinary modes" ordinary_modes
@@ -99,6 +110,7 @@ check "the package holds the install tree, the copyright file and changelog once
         <(cd "$root" && find . -type f | sort)
 check "the package's xscreensaver module is a link to the program" \
     module_is_the_program "$root/usr" games/geocentric
+check "the package's earth image is the converter's Blue Marble" earth_is_the_maps "$root/usr"
 check "it suggests xscreensaver and depends on nothing of it" \
     bash -c "dpkg-deb -f '$deb' Suggests | grep -qw xscreensaver &&
              ! dpkg-deb -f '$deb' Depends | grep -q xscreensaver"

@@ -25,7 +25,7 @@ check "setup.exe /S exits 0" "$wine" "$setup" /S
 settled
 installed_files() { (cd "$installed" && ls | sort); }
 check "the program, the screen saver, the images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
-    diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe geocentric.scr "$GEOCENTRIC_EARTH_IMAGE" \
+    diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
 system_saver=$drive/windows/system32/geocentric.scr
 check "and the screen saver is in System32 too, where Windows lists savers" \

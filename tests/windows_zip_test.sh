@@ -15,7 +15,7 @@ source "$2/scene_facts.sh"
 folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 contents() { (cd "$folder" && ls | sort); }
 check "the zip holds the program, the screen saver, their three images, README.txt and LICENSE.txt" \
-    diff <(printf '%s\n' LICENSE.txt README.txt geocentric.exe geocentric.scr "$GEOCENTRIC_EARTH_IMAGE" \
+    diff <(printf '%s\n' LICENSE.txt README.txt geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(contents)
 check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
 # What ships with every Windows: the OpenGL and GLU of the system and its core libraries.
@@ -57,6 +57,21 @@ for program in geocentric.exe geocentric.scr; do
         bash -c "wrestool -x --raw --type=24 '$folder/$program' | grep -q 'level=\"asInvoker\"'"
     check "$program names itself geocentric" named_geocentric "$program"
 done
+check "geocentric-earth.exe needs only Windows' own libraries" only_system_libraries geocentric-earth.exe
+check "and is a console program, for a terminal" \
+    bash -c "x86_64-w64-mingw32-objdump -p '$folder/geocentric-earth.exe' | grep -q 'Subsystem.*(Windows CUI)'"
+# From NASA's map it makes the zip's own globe: Linux's converter made that, and Windows' maths
+# library may round a sample of the projection the other way, a code at most.
+converts_the_blue_marble() {
+    cp /usr/share/xplanet/images/earth.jpg "$work/blue-marble.jpg"
+    (cd "$work" && "$here/../scripts/wine.sh" "$folder/geocentric-earth.exe" --output blue-marble.ppm \
+        blue-marble.jpg) >/dev/null 2>&1 || { echo "it failed"; return 1; }
+    local differing
+    differing=$(compare -metric PAE "$work/blue-marble.ppm" "$folder/$GEOCENTRIC_EARTH_IMAGE" null: 2>&1 | sed 's/ .*//')
+    echo "largest difference: $differing of 65535"
+    ((${differing%.*} <= 257))
+}
+check "geocentric-earth.exe makes the zip's globe from NASA's map" converts_the_blue_marble
 
 start_xvfb || exit 1
 (cd "$folder" && exec "$here/../scripts/wine.sh" ./geocentric.exe >"$work/out" 2>"$work/err") &

@@ -58,7 +58,8 @@ struct MapRead {
     int height = 0;
 };
 
-// Reads a JPEG, PNG or raw PPM (8 or 16 bits a sample) into `map`, 8 bits a sample.
+// Reads a JPEG, PNG or raw PPM (8 or 16 bits a sample) into `map`, 8 bits a sample (the high
+// byte of 16).
 MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress = nullptr);
 
 // The line that says why a read failed, without the file's name.

@@ -1,15 +1,17 @@
-// Reading a map with stb_image, through callbacks over the open file so that a long read can tell
-// how far it got. stb_image decodes a cut JPEG without a word, filling the rest with grey, so a
-// JPEG's segments are walked first, to its end marker.
-
-#include <stb_image.h>
+// Reading a map: what the file is from its first bytes, a raw PPM decoded here, a JPEG or PNG by
+// the system's decoders (map_decoder.h). A JPEG's segments are walked to its end marker first,
+// since decoders fill a cut one's rest with grey.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "earth_map/earth_map.h"
+#include "earth_map/map_decoder.h"
 #include "platform/platform.h"
 
 namespace {
@@ -32,8 +34,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// True when the JPEG's segments, read from the file's start, lead to its end marker: each segment
-// is skipped by its length (an Exif thumbnail with end marker of its own among them), and the data
+MapRead failure(MapReadResult result, const char* detail = "") {
+    MapRead read;
+    read.result = result;
+    read.detail = detail;
+    return read;
+}
+
+// Whether the JPEG's segments, from the file's start, lead to its end marker: each segment is
+// skipped by its length (an Exif thumbnail with end marker of its own among them), and the data
 // of each scan read to the next marker that is neither a stuffed 0xFF nor a restart.
 bool jpegReachesItsEnd(std::FILE* file) {
     std::rewind(file);
@@ -74,13 +83,12 @@ bool jpegReachesItsEnd(std::FILE* file) {
     }
 }
 
-// Whether a raw PPM holds all the samples its header promises (stb_image fills a cut file's rest
-// without a word): ok, cutShort, or broken for a header that is not one. The header: "P6", then
-// width, height and maximum, each after white space and comments, then one white-space byte
-// before the samples, two bytes each above 255.
-MapReadResult ppmCompleteness(std::FILE* file) {
+// A raw PPM: "P6", then width, height and maximum, each after white space and comments, then one
+// white-space byte before the samples, two bytes each (the high one first) above 255. Samples
+// are taken at 8 bits, the high byte of two, as they are for the program's own files.
+MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
     std::rewind(file);
-    if (std::fgetc(file) != 'P' || std::fgetc(file) != '6') return MapReadResult::broken;
+    if (std::fgetc(file) != 'P' || std::fgetc(file) != '6') return failure(MapReadResult::broken);
     long long numbers[3] = {0, 0, 0};
     int c = std::fgetc(file);
     for (long long& number : numbers) {
@@ -93,62 +101,68 @@ MapReadResult ppmCompleteness(std::FILE* file) {
                 break;
             }
         }
-        if (c == EOF) return MapReadResult::cutShort;
-        if (c < '0' || c > '9') return MapReadResult::broken;
+        if (c == EOF) return failure(MapReadResult::cutShort);
+        if (c < '0' || c > '9') return failure(MapReadResult::broken, "not a PPM header");
         while (c >= '0' && c <= '9') {
             number = number * 10 + (c - '0');
-            if (number > (1LL << 40)) return MapReadResult::broken;
+            if (number > std::numeric_limits<int>::max()) {
+                return failure(MapReadResult::broken, "a side or maximum past 2147483647");
+            }
             c = std::fgetc(file);
         }
     }
-    if (c == EOF) return MapReadResult::cutShort;
+    if (c == EOF) return failure(MapReadResult::cutShort);
+    const int width = static_cast<int>(numbers[0]);
+    const int height = static_cast<int>(numbers[1]);
+    const long long maximum = numbers[2];
+    if (width < 1 || height < 1) return failure(MapReadResult::broken, "no pixels");
+    if (maximum < 1 || maximum > 65535)
+        return failure(MapReadResult::broken, "a maximum past 65535");
+    const int sampleBytes = maximum > 255 ? 2 : 1;
     const long long offset = std::ftell(file);
-    const long long samples = numbers[0] * numbers[1] * 3 * (numbers[2] > 255 ? 2 : 1);
-    return offset >= 0 && openFileSize(file) - offset >= samples ? MapReadResult::ok
-                                                                 : MapReadResult::cutShort;
-}
-
-// The file as stb_image reads it, telling how much has gone.
-struct ReadingFile {
-    std::FILE* file = nullptr;
-    std::int64_t size = 0;
-    std::int64_t done = 0;
-    std::int64_t lastTold = 0;
-    const Progress* progress = nullptr;
-
-    void advance(std::int64_t count) {
-        done += count;
-        if (progress != nullptr && *progress && size > 0 && done - lastTold >= size / 100) {
-            lastTold = done;
-            (*progress)(static_cast<double>(done) / static_cast<double>(size));
-        }
+    const long long rowBytes = static_cast<long long>(width) * 3 * sampleBytes;
+    if (offset < 0 || (openFileSize(file) - offset) / rowBytes < height) {
+        return failure(MapReadResult::cutShort);
     }
-};
-
-int readSome(void* user, char* data, int size) {
-    auto* reading = static_cast<ReadingFile*>(user);
-    const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(size), reading->file);
-    reading->advance(static_cast<std::int64_t>(got));
-    return static_cast<int>(got);
-}
-
-void skipSome(void* user, int count) {
-    auto* reading = static_cast<ReadingFile*>(user);
-    if (std::fseek(reading->file, count, SEEK_CUR) == 0) reading->advance(count);
-}
-
-int atEnd(void* user) {
-    auto* reading = static_cast<ReadingFile*>(user);
-    return std::feof(reading->file) != 0 || std::ferror(reading->file) != 0 ? 1 : 0;
-}
-
-MapRead failure(MapReadResult result) {
-    MapRead read;
-    read.result = result;
-    return read;
+    unsigned char* pixels = allocatePixels(width, height);
+    if (pixels == nullptr) {
+        MapRead read = failure(MapReadResult::outOfMemory);
+        read.width = width;
+        read.height = height;
+        return read;
+    }
+    std::unique_ptr<unsigned char[]> row(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(rowBytes)]);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; row && y < height; ++y) {
+        if (std::fread(row.get(), 1, static_cast<std::size_t>(rowBytes), file) !=
+            static_cast<std::size_t>(rowBytes)) {
+            std::free(pixels);
+            return failure(MapReadResult::cutShort);
+        }
+        unsigned char* out = pixels + static_cast<std::size_t>(y) * stride;
+        for (std::size_t i = 0; i < stride; ++i)
+            out[i] = row[i * static_cast<std::size_t>(sampleBytes)];
+        if (progress && y % 64 == 0) progress(static_cast<double>(y) / height);
+    }
+    if (!row) {
+        std::free(pixels);
+        return failure(MapReadResult::outOfMemory);
+    }
+    map->width = width;
+    map->height = height;
+    map->pixels = pixels;
+    map->storage = std::shared_ptr<const void>(pixels, std::free);
+    return MapRead{};
 }
 
 }  // namespace
+
+unsigned char* allocatePixels(int width, int height) {
+    const auto bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
+    if (width < 1 || height < 1 || bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+    return static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bytes)));
+}
 
 EarthMap mapOfPixels(int width, int height, std::vector<unsigned char> pixels) {
     auto held = std::make_shared<std::vector<unsigned char>>(std::move(pixels));
@@ -172,64 +186,18 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
     unsigned char start[8] = {};
     const std::size_t startLength = std::fread(start, 1, sizeof start, file.get());
     if (startLength == 0) return failure(MapReadResult::empty);
-    const Format format = formatOf(start, startLength);
-    if (format == Format::unknown) return failure(MapReadResult::notAnImage);
-    if (format == Format::jpeg && !jpegReachesItsEnd(file.get())) {
-        return failure(MapReadResult::cutShort);
+    switch (formatOf(start, startLength)) {
+        case Format::unknown:
+            return failure(MapReadResult::notAnImage);
+        case Format::ppm:
+            return decodePpm(file.get(), map, progress);
+        case Format::jpeg:
+            if (!jpegReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
+            return decodeMap(file.get(), path, MapFormat::jpeg, map, progress);
+        case Format::png:
+            return decodeMap(file.get(), path, MapFormat::png, map, progress);
     }
-    if (format == Format::ppm) {
-        const MapReadResult complete = ppmCompleteness(file.get());
-        if (complete != MapReadResult::ok) {
-            MapRead read = failure(complete);
-            read.detail = "not a PPM header";
-            return read;
-        }
-    }
-
-    ReadingFile reading;
-    reading.file = file.get();
-    reading.size = openFileSize(file.get());
-    const stbi_io_callbacks callbacks{readSome, skipSome, atEnd};
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::rewind(file.get());
-    if (stbi_info_from_callbacks(&callbacks, &reading, &width, &height, &channels) == 0) {
-        if (std::feof(file.get()) != 0) return failure(MapReadResult::cutShort);
-        MapRead read = failure(MapReadResult::broken);
-        read.detail = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "unreadable";
-        return read;
-    }
-    if (width < 1 || height < 1) {
-        MapRead read = failure(MapReadResult::broken);
-        read.detail = "no pixels";
-        return read;
-    }
-    std::rewind(file.get());
-    std::clearerr(file.get());
-    reading.done = 0;
-    reading.progress = &progress;
-    unsigned char* pixels =
-        stbi_load_from_callbacks(&callbacks, &reading, &width, &height, &channels, 3);
-    if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
-        if (std::strcmp(reason, "outofmem") == 0) {
-            MapRead read = failure(MapReadResult::outOfMemory);
-            read.width = width;
-            read.height = height;
-            return read;
-        }
-        // A read that ran into the file's end: each decoder words it its own way.
-        if (std::feof(file.get()) != 0) return failure(MapReadResult::cutShort);
-        MapRead read = failure(MapReadResult::broken);
-        read.detail = reason;
-        return read;
-    }
-    map->width = width;
-    map->height = height;
-    map->pixels = pixels;
-    map->storage = std::shared_ptr<const void>(pixels, stbi_image_free);
-    return MapRead{};
+    return failure(MapReadResult::notAnImage);
 }
 
 std::string describeMapRead(const MapRead& read) {
@@ -247,7 +215,7 @@ std::string describeMapRead(const MapRead& read) {
         case MapReadResult::cutShort:
             return "cut short: the file ends before its image does";
         case MapReadResult::broken:
-            return "a broken image (" + read.detail + ")";
+            return read.detail.empty() ? "a broken image" : "a broken image (" + read.detail + ")";
         case MapReadResult::outOfMemory:
             if (read.width > 0 && read.height > 0) {
                 return "too large for the memory left (" + std::to_string(read.width) + " x " +

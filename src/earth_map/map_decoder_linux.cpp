@@ -1,0 +1,177 @@
+// JPEG through libjpeg-turbo and PNG through libpng, row by row into one buffer. Both report a
+// fault by calling back, and the callbacks jump back here: nothing between the jump and its
+// landing owns anything but what the landing frees.
+
+// jpeglib.h takes size_t and FILE as given.
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "earth_map/map_decoder.h"
+
+namespace {
+
+MapRead failure(MapReadResult result, std::string detail = "") {
+    MapRead read;
+    read.result = result;
+    read.detail = std::move(detail);
+    return read;
+}
+
+// ---- JPEG --------------------------------------------------------------------------------------
+
+struct JpegFault {
+    jpeg_error_mgr manager{};
+    std::jmp_buf landing{};
+    bool cut = false;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void jpegFails(j_common_ptr jpeg) {
+    auto* fault = reinterpret_cast<JpegFault*>(jpeg->err);
+    (*jpeg->err->format_message)(jpeg, fault->message);
+    std::longjmp(fault->landing, 1);
+}
+
+// Warnings go by (stray bytes before a marker, which many cameras write), but for the file's end
+// coming early: libjpeg would fill the rest with grey.
+void jpegWarns(j_common_ptr jpeg, int level) {
+    auto* fault = reinterpret_cast<JpegFault*>(jpeg->err);
+    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF) {
+        fault->cut = true;
+        (*jpeg->err->format_message)(jpeg, fault->message);
+        std::longjmp(fault->landing, 1);
+    }
+}
+
+MapRead decodeJpeg(std::FILE* file, EarthMap* map, const Progress& progress) {
+    jpeg_decompress_struct jpeg{};
+    JpegFault fault;
+    jpeg.err = jpeg_std_error(&fault.manager);
+    fault.manager.error_exit = jpegFails;
+    fault.manager.emit_message = jpegWarns;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(fault.landing) != 0) {
+        jpeg_destroy_decompress(&jpeg);
+        std::free(pixels);
+        if (fault.cut || std::feof(file) != 0) return failure(MapReadResult::cutShort);
+        return failure(MapReadResult::broken, fault.message);
+    }
+    jpeg_create_decompress(&jpeg);
+    jpeg_stdio_src(&jpeg, file);
+    jpeg_read_header(&jpeg, TRUE);
+    jpeg.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&jpeg);
+    const int width = static_cast<int>(jpeg.output_width);
+    const int height = static_cast<int>(jpeg.output_height);
+    pixels = allocatePixels(width, height);
+    if (pixels == nullptr) {
+        jpeg_destroy_decompress(&jpeg);
+        MapRead read = failure(MapReadResult::outOfMemory);
+        read.width = width;
+        read.height = height;
+        return read;
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    while (jpeg.output_scanline < jpeg.output_height) {
+        JSAMPROW row = pixels + jpeg.output_scanline * stride;
+        jpeg_read_scanlines(&jpeg, &row, 1);
+        if (progress && jpeg.output_scanline % 64 == 0) {
+            progress(static_cast<double>(jpeg.output_scanline) / height);
+        }
+    }
+    jpeg_finish_decompress(&jpeg);
+    jpeg_destroy_decompress(&jpeg);
+    map->width = width;
+    map->height = height;
+    map->pixels = pixels;
+    map->storage = std::shared_ptr<const void>(pixels, std::free);
+    return MapRead{};
+}
+
+// ---- PNG ---------------------------------------------------------------------------------------
+
+struct PngFault {
+    std::jmp_buf landing{};
+    std::string message;
+};
+
+void pngFails(png_structp png, png_const_charp message) {
+    auto* fault = static_cast<PngFault*>(png_get_error_ptr(png));
+    fault->message = message;
+    std::longjmp(fault->landing, 1);
+}
+
+void pngWarns(png_structp, png_const_charp) {}
+
+MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
+    PngFault fault;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &fault, pngFails, pngWarns);
+    if (png == nullptr) return failure(MapReadResult::outOfMemory);
+    png_infop info = png_create_info_struct(png);
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(fault.landing) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::free(pixels);
+        if (std::feof(file) != 0) return failure(MapReadResult::cutShort);
+        return failure(MapReadResult::broken, fault.message);
+    }
+    if (info == nullptr) png_error(png, "out of memory");
+    png_init_io(png, file);
+    // libpng's own limit on a side is a million pixels; the caller's memory is the real one.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    // Whatever it holds, as 8-bit RGB: palettes and grey expanded, alpha and the low byte of 16
+    // bits dropped.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 3) {
+        png_error(png, "not RGB after expansion");
+    }
+    pixels = allocatePixels(width, height);
+    if (pixels == nullptr) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        MapRead read = failure(MapReadResult::outOfMemory);
+        read.width = width;
+        read.height = height;
+        return read;
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, pixels + static_cast<std::size_t>(y) * stride, nullptr);
+            if (progress && y % 64 == 0)
+                progress((pass + static_cast<double>(y) / height) / passes);
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    map->width = width;
+    map->height = height;
+    map->pixels = pixels;
+    map->storage = std::shared_ptr<const void>(pixels, std::free);
+    return MapRead{};
+}
+
+}  // namespace
+
+MapRead decodeMap(std::FILE* file, const char*, MapFormat format, EarthMap* map,
+                  const Progress& progress) {
+    std::rewind(file);
+    return format == MapFormat::jpeg ? decodeJpeg(file, map, progress)
+                                     : decodePng(file, map, progress);
+}

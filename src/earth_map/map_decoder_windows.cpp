@@ -1,0 +1,107 @@
+// JPEG and PNG through the Windows Imaging Component, the system's own decoders, from the file's
+// bytes in memory, converted by it to 8-bit RGB.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <wincodec.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "earth_map/map_decoder.h"
+
+namespace {
+
+// A COM pointer released when it goes.
+template <typename Interface>
+class Held {
+  public:
+    Held() = default;
+    ~Held() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Interface** put() { return &pointer_; }
+    Interface* operator->() const { return pointer_; }
+    Interface* get() const { return pointer_; }
+
+  private:
+    Interface* pointer_ = nullptr;
+};
+
+MapRead failure(MapReadResult result, const char* detail = "") {
+    MapRead read;
+    read.result = result;
+    read.detail = detail;
+    return read;
+}
+
+}  // namespace
+
+MapRead decodeMap(std::FILE* file, const char*, MapFormat, EarthMap* map,
+                  const Progress& progress) {
+    std::vector<unsigned char> bytes;
+    std::rewind(file);
+    unsigned char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    MapRead read;
+    {
+        Held<IWICImagingFactory> factory;
+        Held<IWICStream> stream;
+        Held<IWICBitmapDecoder> decoder;
+        Held<IWICBitmapFrameDecode> frame;
+        Held<IWICBitmapSource> rgb;
+        UINT width = 0;
+        UINT height = 0;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWICImagingFactory,
+                                    reinterpret_cast<void**>(factory.put()))) ||
+            FAILED(factory->CreateStream(stream.put())) ||
+            FAILED(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())))) {
+            read = failure(MapReadResult::broken, "the system's image decoders are missing");
+        } else if (FAILED(factory->CreateDecoderFromStream(
+                       stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())) ||
+                   FAILED(decoder->GetFrame(0, frame.put())) ||
+                   FAILED(WICConvertBitmapSource(GUID_WICPixelFormat24bppRGB, frame.get(),
+                                                 rgb.put())) ||
+                   FAILED(rgb->GetSize(&width, &height)) || width == 0 || height == 0 ||
+                   width > 0x7fffffff || height > 0x7fffffff) {
+            read = failure(MapReadResult::broken, "the system's decoder refused it");
+        } else {
+            unsigned char* pixels =
+                allocatePixels(static_cast<int>(width), static_cast<int>(height));
+            if (pixels == nullptr) {
+                read = failure(MapReadResult::outOfMemory);
+                read.width = static_cast<int>(width);
+                read.height = static_cast<int>(height);
+            } else {
+                // Band by band, which the progress can follow.
+                const UINT stride = width * 3;
+                const UINT band = 256;
+                HRESULT copied = S_OK;
+                for (UINT top = 0; top < height && SUCCEEDED(copied); top += band) {
+                    const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width),
+                                       static_cast<INT>(top + band < height ? band : height - top)};
+                    copied = rgb->CopyPixels(&rect, stride, stride * static_cast<UINT>(rect.Height),
+                                             pixels + static_cast<std::size_t>(top) * stride);
+                    if (progress) progress(static_cast<double>(top) / height);
+                }
+                if (FAILED(copied)) {
+                    std::free(pixels);
+                    read = failure(MapReadResult::broken, "the system's decoder stopped in it");
+                } else {
+                    map->width = static_cast<int>(width);
+                    map->height = static_cast<int>(height);
+                    map->pixels = pixels;
+                    map->storage = std::shared_ptr<const void>(pixels, std::free);
+                }
+            }
+        }
+    }
+    if (comInitialised) CoUninitialize();
+    return read;
+}
