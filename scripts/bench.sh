@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds them in Release and runs them: the image reader on its
-# own, then whole frames on a virtual display (or on DISPLAY when there is one), then the real
+# own, geocentric-earth's conversion of maps of three sizes, then whole frames on a virtual display (or on DISPLAY when there is one), then the real
 # program's frame rate as a window and as a screen saver, on a virtual screen of its own, and, when
 # the Windows build is there (scripts/windows.sh), the Windows programs' under Wine. Extra
 # arguments go to the first two (Google Benchmark flags, such as --benchmark_filter=512).
@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev libstb-dev
+ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev libstb-dev \
+    libjpeg-turbo-progs netpbm time
 build bench
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -17,6 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     trap stop_xvfb EXIT
 fi
 build/bench/bench/reader_bench "$@"
+bash bench/earth_conversion.sh build/bench
 build/bench/bench/frame_bench "$@"
 bash bench/program_rate.sh build/bench
 if [ -e build/windows/geocentric.scr ] && [ -e build/windows/tests/support/preview-host.exe ]; then

@@ -1,6 +1,7 @@
 // Reading a map: what the file is from its first bytes, a raw PPM decoded here, a JPEG or PNG by
-// the system's decoders (map_decoder.h). A JPEG's segments are walked to its end marker first,
-// since decoders fill a cut one's rest with grey.
+// the system's decoders (map_decoder.h). A JPEG's segments and a PNG's chunks are walked to their
+// end first: decoders fill a cut JPEG's rest with grey, and one that reads from memory cannot
+// tell a cut file from a broken one.
 
 #include <cerrno>
 #include <cstdint>
@@ -79,6 +80,24 @@ bool jpegReachesItsEnd(std::FILE* file) {
             if (next == 0xD9) return true;
             std::ungetc(next, file);
             break;
+        }
+    }
+}
+
+// Whether the PNG's chunks, each skipped by its length, lead to its end chunk.
+bool pngReachesItsEnd(std::FILE* file) {
+    if (std::fseek(file, 8, SEEK_SET) != 0) return false;
+    for (;;) {
+        unsigned char header[8];
+        if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
+        const std::uint32_t length = std::uint32_t{header[0]} << 24 |
+                                     std::uint32_t{header[1]} << 16 |
+                                     std::uint32_t{header[2]} << 8 | header[3];
+        if (std::memcmp(header + 4, "IEND", 4) == 0) return true;
+        // The data, and the check sum after it.
+        if (length > 0x7fffffffU ||
+            std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) {
+            return false;
         }
     }
 }
@@ -195,6 +214,7 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
             if (!jpegReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
             return decodeMap(file.get(), path, MapFormat::jpeg, map, progress);
         case Format::png:
+            if (!pngReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
             return decodeMap(file.get(), path, MapFormat::png, map, progress);
     }
     return failure(MapReadResult::notAnImage);

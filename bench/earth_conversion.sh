@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# geocentric-earth's time and peak resident memory on maps of three sizes: NASA's 2048 x 1024
+# Blue Marble as Debian ships it, and JPEGs of 5400 x 2700 and 21600 x 10800 (the sizes NASA
+# publishes) made from it. Prints the median of RUNS runs of each, and the map's share of the
+# memory (its pixels, 3 bytes each).
+# Usage: earth_conversion.sh BUILD [RUNS]   (BUILD: a build folder with geocentric-earth)
+set -uo pipefail
+converter=$(realpath "$1")/geocentric-earth
+runs=${2:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cp /usr/share/xplanet/images/earth.jpg "$work/2048x1024.jpg"
+# Scaled up row by row through netpbm and cjpeg, so that making the largest takes little memory.
+for size in 5400x2700 21600x10800; do
+    djpeg /usr/share/xplanet/images/earth.jpg | pamscale -xsize "${size%x*}" -ysize "${size#*x}" |
+        cjpeg -quality 90 >"$work/$size.jpg"
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "geocentric-earth on $(nproc) cores, the median of $runs runs:"
+printf '%-12s %10s %10s %14s\n' map seconds 'peak MiB' 'map pixels MiB'
+for size in 2048x1024 5400x2700 21600x10800; do
+    : >"$work/times"
+    : >"$work/peaks"
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -f '%e %M' -o "$work/one" "$converter" --output "$work/out.ppm" "$work/$size.jpg"
+        read -r seconds peak <"$work/one"
+        echo "$seconds" >>"$work/times"
+        echo "$peak" >>"$work/peaks"
+    done
+    pixels=$((${size%x*} * ${size#*x} * 3 / 1048576))
+    printf '%-12s %10s %10d %14d\n' "$size" "$(median <"$work/times")" \
+        $(($(median <"$work/peaks") / 1024)) "$pixels"
+done
