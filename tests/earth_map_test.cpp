@@ -2,6 +2,8 @@
 // which way north and east come out, the filtering in linear light, and the map reader's answers
 // for files that are no map.
 
+#include "earth_map/earth_map.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "earth_map/earth_map.h"
 #include "named_case.h"
 #include "scene_facts/scene_facts.h"
 #include "test_files.h"
@@ -26,7 +27,8 @@ constexpr double DEGREE = PI / 180.0;
 std::array<double, 2> sphereMapOf(std::array<double, 3> normal) {
     const double point[3] = {EARTH_RADIUS * normal[0], EARTH_RADIUS * normal[1],
                              INITIAL_ZOOM + EARTH_RADIUS * normal[2]};
-    const double length = std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
+    const double length =
+        std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
     const double u[3] = {point[0] / length, point[1] / length, point[2] / length};
     const double along = normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2];
     const double r[3] = {u[0] - 2 * along * normal[0], u[1] - 2 * along * normal[1],
@@ -48,7 +50,9 @@ std::array<double, 3> normalOf(double longitude, double latitude, Facing facing)
                              std::cos(flat)};
     const double toward[3] = {std::cos(flat) * std::cos(flon), std::cos(flat) * std::sin(flon),
                               std::sin(flat)};
-    auto dot = [&](const double* axis) { return earth[0] * axis[0] + earth[1] * axis[1] + earth[2] * axis[2]; };
+    auto dot = [&](const double* axis) {
+        return earth[0] * axis[0] + earth[1] * axis[1] + earth[2] * axis[2];
+    };
     return {dot(east), dot(north), dot(toward)};
 }
 
@@ -115,15 +119,14 @@ TEST_P(Projection, PutsNorthUpAndEastRight) {
     EXPECT_GT(northLatitude, southLatitude);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Facings, Projection,
-    testing::Values(FacingCase{{"DefaultAfricaAndEurope"}, DEFAULT_FACING},
-                    FacingCase{{"NullIsland"}, {0.0, 0.0}},
-                    FacingCase{{"AcrossTheDateLine"}, {179.5, -20.0}},
-                    FacingCase{{"WestAndSouth"}, {-75.0, -40.0}},
-                    FacingCase{{"NorthPole"}, {0.0, 90.0}},
-                    FacingCase{{"SouthPole"}, {-180.0, -90.0}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Facings, Projection,
+                         testing::Values(FacingCase{{"DefaultAfricaAndEurope"}, DEFAULT_FACING},
+                                         FacingCase{{"NullIsland"}, {0.0, 0.0}},
+                                         FacingCase{{"AcrossTheDateLine"}, {179.5, -20.0}},
+                                         FacingCase{{"WestAndSouth"}, {-75.0, -40.0}},
+                                         FacingCase{{"NorthPole"}, {0.0, 90.0}},
+                                         FacingCase{{"SouthPole"}, {-180.0, -90.0}}),
+                         caseName);
 
 TEST(Projection, LeavesOutTheCornersBeyondTheDisc) {
     double longitude = 0.0;
@@ -232,7 +235,8 @@ TEST_P(MapReader, RefusesWhatIsNoMap) {
 }
 
 // A JPEG's start, its segments and no scan; a PNG's signature and a header chunk cut off.
-const std::string JPEG_START = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
+const std::string JPEG_START =
+    "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
 const std::string PNG_START = std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00", 21);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadMapCase{{"AsciiPixmap"}, "P3\n1 1\n255\n0 0 0\n", MapReadResult::notAnImage},
                     BadMapCase{{"JpegWithoutItsScan"}, JPEG_START, MapReadResult::cutShort},
                     BadMapCase{{"PngCutInItsHeader"}, PNG_START, MapReadResult::cutShort},
-                    BadMapCase{{"PpmCutInItsPixels"}, ppmHeader(4, 2) + std::string(10, 'x'),
+                    BadMapCase{{"PpmCutInItsPixels"},
+                               ppmHeader(4, 2) + std::string(10, 'x'),
                                MapReadResult::cutShort},
                     BadMapCase{{"PpmWithoutSize"}, "P6\n#\n", MapReadResult::cutShort},
                     BadMapCase{{"PpmOfNoWidth"}, "P6\n0 2\n255\n", MapReadResult::broken},
