@@ -73,8 +73,10 @@ TEST_P(Projection, IsTheSphereMapInverted) {
     const Facing facing = GetParam().facing;
     const double limb = std::acos(EARTH_RADIUS / -INITIAL_ZOOM) / DEGREE;
     int places = 0;
-    for (double away = 0.0; away < limb - 0.5; away += 7.5) {
-        for (double bearing = 0.0; bearing < 360.0; bearing += 30.0) {
+    for (int step = 0; 7.5 * step < limb - 0.5; ++step) {
+        const double away = 7.5 * step;
+        for (int turn = 0; turn < 12; ++turn) {
+            const double bearing = 30.0 * turn;
             // A place `away` degrees from the facing point, in the direction `bearing`.
             const double x = std::sin(away * DEGREE) * std::sin(bearing * DEGREE);
             const double y = std::sin(away * DEGREE) * std::cos(bearing * DEGREE);
@@ -234,10 +236,16 @@ TEST_P(MapReader, RefusesWhatIsNoMap) {
     EXPECT_EQ(map.pixels, nullptr);
 }
 
-// A JPEG's start, its segments and no scan; a PNG's signature and a header chunk cut off.
+// The bytes of a literal, NULs and all.
+template <std::size_t N>
+std::string bytesOf(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+// A JPEG's start and a segment, and no scan; a PNG's signature and a header chunk cut off.
 const std::string JPEG_START =
-    "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
-const std::string PNG_START = std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00", 21);
+    bytesOf("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00");
+const std::string PNG_START = bytesOf("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MapReader,

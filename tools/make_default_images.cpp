@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int IMAGE_SIZE = 512;
-constexpr double PI = 3.14159265358979323846;
 
 struct Colour {
     double r = 0.0;

@@ -92,7 +92,6 @@ class ProgressLine {
   public:
     explicit ProgressLine(std::string map)
         : map_(std::move(map)),
-          shown_(false),
           terminal_(isTerminal(stderr)),
           began_(std::chrono::steady_clock::now()) {}
     ~ProgressLine() { finish(); }
@@ -124,7 +123,7 @@ class ProgressLine {
     }
 
     std::string map_;
-    bool shown_;
+    bool shown_ = false;
     bool terminal_;
     std::chrono::steady_clock::time_point began_;
     int lastPercent_ = -1;

@@ -11,10 +11,9 @@
 
 enum class MapFormat { jpeg, png };
 
-// Decodes the open file, from its start, into 8-bit RGB; `path` names it for a decoder that opens
-// files itself. The result says why not, as readEarthMap does.
-MapRead decodeMap(std::FILE* file, const char* path, MapFormat format, EarthMap* map,
-                  const Progress& progress);
+// Decodes the open file, from its start, into 8-bit RGB. The result says why not, as
+// readEarthMap does.
+MapRead decodeMap(std::FILE* file, MapFormat format, EarthMap* map, const Progress& progress);
 
 // Room for width x height RGB pixels, or none when the memory left cannot hold them.
 unsigned char* allocatePixels(int width, int height);

@@ -110,7 +110,7 @@ void pngFails(png_structp png, png_const_charp message) {
     std::longjmp(fault->landing, 1);
 }
 
-void pngWarns(png_structp, png_const_charp) {}
+void pngWarns(png_structp /*png*/, png_const_charp /*message*/) {}
 
 MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
     PngFault fault;
@@ -169,8 +169,7 @@ MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
 
 }  // namespace
 
-MapRead decodeMap(std::FILE* file, const char*, MapFormat format, EarthMap* map,
-                  const Progress& progress) {
+MapRead decodeMap(std::FILE* file, MapFormat format, EarthMap* map, const Progress& progress) {
     std::rewind(file);
     return format == MapFormat::jpeg ? decodeJpeg(file, map, progress)
                                      : decodePng(file, map, progress);

@@ -39,8 +39,7 @@ MapRead failure(MapReadResult result, const char* detail = "") {
 
 }  // namespace
 
-MapRead decodeMap(std::FILE* file, const char*, MapFormat, EarthMap* map,
-                  const Progress& progress) {
+MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Progress& progress) {
     std::vector<unsigned char> bytes;
     std::rewind(file);
     unsigned char chunk[65536];

@@ -212,10 +212,10 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
             return decodePpm(file.get(), map, progress);
         case Format::jpeg:
             if (!jpegReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
-            return decodeMap(file.get(), path, MapFormat::jpeg, map, progress);
+            return decodeMap(file.get(), MapFormat::jpeg, map, progress);
         case Format::png:
             if (!pngReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
-            return decodeMap(file.get(), path, MapFormat::png, map, progress);
+            return decodeMap(file.get(), MapFormat::png, map, progress);
     }
     return failure(MapReadResult::notAnImage);
 }
