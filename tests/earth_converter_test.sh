@@ -6,10 +6,11 @@
 #   large    a 21600 x 10800 JPEG, NASA's largest single-file map, converts within 1.5 GB, shows
 #            its progress on a terminal, and is refused, folder untouched, where the memory left
 #            cannot hold it
-# Usage: earth_converter_test.sh PART CONVERTER BUILD_FOLDER
+# Usage: earth_converter_test.sh PART CONVERTER BUILD_FOLDER SANITIZED
 set -uo pipefail
 part=$1
 converter=$(realpath "$2")
+sanitized=$4
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$3/scene_facts.sh"
 source "$(dirname "$0")/support/checks.sh"
@@ -132,16 +133,20 @@ part_large() {
     check "a 21600 x 10800 JPEG converts" test -s "$folder/$earth"
     peak=$(tail -n 1 "$work/peak")
     echo "peak resident memory: $((peak / 1024)) MiB"
-    check "within 1.5 GB" test "$peak" -le $((1536 * 1024))
+    # The sanitizers add their own memory, and cannot start within a limit of the address space.
+    if [ "$sanitized" = 0 ]; then
+        check "within 1.5 GB" test "$peak" -le $((1536 * 1024))
+    fi
     # On a terminal (script's), a run of more than a second shows how far it has got.
     script -qfec "'$converter' --output '$work/shown.ppm' '$map'" "$work/typescript" >/dev/null </dev/null
     check "on a terminal it shows its progress" grep -qE '(reading|projecting) +[0-9]+%' "$work/typescript"
     check "and ends the line" grep -qE 'projecting 100%' "$work/typescript"
     check "off a terminal it shows none" test ! -s "$work/err"
     # Room for the program, not for the map's 700 MB of pixels.
-    check "where memory is short, it is refused, saying so, the folder untouched" refused "$folder" 1 \
-        "geocentric-earth: $map: too large for the memory left \(21600 x 10800 pixels\)" \
-        prlimit --as=$((400 * 1024 * 1024)) "$converter" "$map"
+    [ "$sanitized" = 1 ] ||
+        check "where memory is short, it is refused, saying so, the folder untouched" refused "$folder" 1 \
+            "geocentric-earth: $map: too large for the memory left \(21600 x 10800 pixels\)" \
+            prlimit --as=$((400 * 1024 * 1024)) "$converter" "$map"
 }
 
 "part_$part"
