@@ -842,14 +842,27 @@ predicted_spot() {
         printf "%.1f %.1f\n", half + scale * px / -pz, half - scale * py / -pz }'
 }
 
-# spot_of FILE COLOUR: the centre of the pixels of the window's picture where that channel (red
-# or blue) leads the others by more than 40, "X Y".
-spot_of() {
-    convert "$1" -depth 8 txt:- |
-        sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
-        awk -v colour="$2" '{ lead = colour == "red" ? $3 - ($4 > $5 ? $4 : $5) : $5 - ($3 > $4 ? $3 : $4) }
-            lead > 40 { x += $1 + 0.5; y += $2 + 0.5; n++ }
-            END { if (n) printf "%.1f %.1f\n", x / n, y / n }'
+# The pixels about a spot, 41 x 41 of them, for the frame counter's probes, which count rows from
+# the bottom: read from the frames as drawn, this holds on drivers whose frames do not reach a
+# virtual screen (zink).
+SPOT_REACH=20
+spot_probes() {  # X Y (from the top left)
+    awk -v x="$1" -v y="$2" -v size="$size" -v reach="$SPOT_REACH" 'BEGIN {
+        x = int(x); y = int(y)
+        for (dy = -reach; dy <= reach; dy++) for (dx = -reach; dx <= reach; dx++)
+            printf "%d %d ", x + dx, size - 1 - (y + dy) }'
+}
+
+# spot_in COLOUR X Y FIRST: the centre, "X Y" from the top left, of the probed pixels about (X, Y)
+# (from probe line FIRST on) where that channel, red or blue, leads the others by more than 40.
+spot_in() {
+    local lines=$(((2 * SPOT_REACH + 1) * (2 * SPOT_REACH + 1)))
+    sed -n "$4,$(($4 + lines - 1))p" "$folder/probe" |
+        awk -v colour="$1" -v x0="$2" -v y0="$3" -v reach="$SPOT_REACH" '{
+            i = NR - 1; x = int(x0) + i % (2 * reach + 1) - reach; y = int(y0) + int(i / (2 * reach + 1)) - reach
+            lead = colour == "red" ? $1 - ($2 > $3 ? $2 : $3) : $3 - ($1 > $2 ? $1 : $2)
+            if (lead > 40) { sx += x + 0.5; sy += y + 0.5; n++ } }
+            END { if (n) printf "%.1f %.1f\n", sx / n, sy / n }'
 }
 
 # lands_near SPOT PREDICTED: the two within 2 pixels on each axis.
@@ -862,20 +875,22 @@ lands_near() {
 }
 
 part_earth() {
-    local shown red blue red_at blue_at centre=$((size / 2))
+    local shown red blue red_at blue_at centre=$((size / 2)) second
     shown=$(folder_with marked)
     marked_map "$shown/world.ppm"
     check "geocentric-earth makes the globe from the map" \
         bash -c "cd '$shown' && '$images/geocentric-earth' world.ppm"
     solid_ppm "$shown/$space" 0 0 0
     solid_ppm "$shown/$stars" 0 0 0
-    check "window appears with the marked globe" start "$shown"
-    check "frames keep coming" more_frames 5
-    timeout 10 import -window "$window" "$work/globe.png"
-    red=$(spot_of "$work/globe.png" red)
-    blue=$(spot_of "$work/globe.png" blue)
     red_at=$(predicted_spot 20 40)
     blue_at=$(predicted_spot 50 10)
+    second=$(((2 * SPOT_REACH + 1) * (2 * SPOT_REACH + 1) + 1))
+    export GEOCENTRIC_PROBE="$(spot_probes $red_at)$(spot_probes $blue_at)" GEOCENTRIC_PROBE_FILE=$shown/probe
+    check "window appears with the marked globe" start "$shown"
+    check "frames keep coming" more_frames 5
+    unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    red=$(spot_in red $red_at 1)
+    blue=$(spot_in blue $blue_at "$second")
     echo "red patch at (${red:-none}), predicted ($red_at); blue at (${blue:-none}), predicted ($blue_at); the centre: $centre"
     check "north is up: the red patch lies above the centre" \
         awk -v y="${red#* }" -v c="$centre" 'BEGIN { exit !(y != "" && y < c - 50) }'
