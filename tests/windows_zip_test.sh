@@ -18,11 +18,12 @@ check "the zip holds the program, the screen saver, their three images, README.t
     diff <(printf '%s\n' LICENSE.txt README.txt geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(contents)
 check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
-# What ships with every Windows: the OpenGL and GLU of the system and its core libraries.
+# What ships with every Windows: the OpenGL and GLU of the system, its core libraries, and COM
+# with the Imaging Component, which geocentric-earth.exe decodes maps with.
 only_system_libraries() {  # PROGRAM
     local foreign
     foreign=$(x86_64-w64-mingw32-objdump -p "$folder/$1" | sed -n 's/.*DLL Name: //p' |
-        grep -viE '^(opengl32|glu32|kernel32|user32|gdi32|advapi32|winmm|msvcrt)\.dll$')
+        grep -viE '^(opengl32|glu32|kernel32|user32|gdi32|advapi32|winmm|msvcrt|ole32|windowscodecs)\.dll$')
     [ -z "$foreign" ] || { echo "also needs: $foreign"; return 1; }
 }
 # freeglut gives its windows the icon named GLUT_ICON; Explorer shows the program's only icon.
