@@ -18,7 +18,7 @@ declare -A ABOUT=(
     [windows]="the Windows build under Wine: its tests, the real program, the zip, the installer and the screen saver"
     [reproducible]="both packages again from a clone elsewhere: the same bytes"
     [sanitize]="the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, LeakSanitizer on"
-    [fuzz]="a minute of fuzzing the image reader"
+    [fuzz]="a minute of fuzzing the readers: the program's images and geocentric-earth's maps"
 )
 
 if [ "${1:-}" = --list ]; then
