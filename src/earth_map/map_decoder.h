@@ -6,6 +6,7 @@
 #define GEOCENTRIC_MAP_DECODER_H
 
 #include <cstdio>
+#include <string>
 
 #include "earth_map/earth_map.h"
 
@@ -15,7 +16,13 @@ enum class MapFormat { jpeg, png };
 // readEarthMap does.
 MapRead decodeMap(std::FILE* file, MapFormat format, EarthMap* map, const Progress& progress);
 
-// Room for width x height RGB pixels, or none when the memory left cannot hold them.
+// Room for width x height RGB pixels, from malloc, or none when the memory left cannot hold them.
 unsigned char* allocatePixels(int width, int height);
+
+// What each decoder answers: a failure and its detail; pixels that do not fit (the map's size
+// for the message); or the map, which takes over `pixels` from allocatePixels.
+MapRead mapFailure(MapReadResult result, std::string detail = "");
+MapRead mapTooLarge(int width, int height);
+MapRead mapOf(int width, int height, unsigned char* pixels, EarthMap* map);
 
 #endif

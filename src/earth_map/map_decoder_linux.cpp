@@ -19,13 +19,6 @@
 
 namespace {
 
-MapRead failure(MapReadResult result, std::string detail = "") {
-    MapRead read;
-    read.result = result;
-    read.detail = std::move(detail);
-    return read;
-}
-
 // ---- JPEG --------------------------------------------------------------------------------------
 
 struct JpegFault {
@@ -62,8 +55,8 @@ MapRead decodeJpeg(std::FILE* file, EarthMap* map, const Progress& progress) {
     if (setjmp(fault.landing) != 0) {
         jpeg_destroy_decompress(&jpeg);
         std::free(pixels);
-        if (fault.cut || std::feof(file) != 0) return failure(MapReadResult::cutShort);
-        return failure(MapReadResult::broken, fault.message);
+        if (fault.cut || std::feof(file) != 0) return mapFailure(MapReadResult::cutShort);
+        return mapFailure(MapReadResult::broken, fault.message);
     }
     jpeg_create_decompress(&jpeg);
     jpeg_stdio_src(&jpeg, file);
@@ -75,10 +68,7 @@ MapRead decodeJpeg(std::FILE* file, EarthMap* map, const Progress& progress) {
     pixels = allocatePixels(width, height);
     if (pixels == nullptr) {
         jpeg_destroy_decompress(&jpeg);
-        MapRead read = failure(MapReadResult::outOfMemory);
-        read.width = width;
-        read.height = height;
-        return read;
+        return mapTooLarge(width, height);
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
     while (jpeg.output_scanline < jpeg.output_height) {
@@ -90,11 +80,7 @@ MapRead decodeJpeg(std::FILE* file, EarthMap* map, const Progress& progress) {
     }
     jpeg_finish_decompress(&jpeg);
     jpeg_destroy_decompress(&jpeg);
-    map->width = width;
-    map->height = height;
-    map->pixels = pixels;
-    map->storage = std::shared_ptr<const void>(pixels, std::free);
-    return MapRead{};
+    return mapOf(width, height, pixels, map);
 }
 
 // ---- PNG ---------------------------------------------------------------------------------------
@@ -115,14 +101,14 @@ void pngWarns(png_structp /*png*/, png_const_charp /*message*/) {}
 MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
     PngFault fault;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &fault, pngFails, pngWarns);
-    if (png == nullptr) return failure(MapReadResult::outOfMemory);
+    if (png == nullptr) return mapFailure(MapReadResult::outOfMemory);
     png_infop info = png_create_info_struct(png);
     unsigned char* volatile pixels = nullptr;
     if (setjmp(fault.landing) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(pixels);
-        if (std::feof(file) != 0) return failure(MapReadResult::cutShort);
-        return failure(MapReadResult::broken, fault.message);
+        if (std::feof(file) != 0) return mapFailure(MapReadResult::cutShort);
+        return mapFailure(MapReadResult::broken, fault.message);
     }
     if (info == nullptr) png_error(png, "out of memory");
     png_init_io(png, file);
@@ -145,10 +131,7 @@ MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
     pixels = allocatePixels(width, height);
     if (pixels == nullptr) {
         png_destroy_read_struct(&png, &info, nullptr);
-        MapRead read = failure(MapReadResult::outOfMemory);
-        read.width = width;
-        read.height = height;
-        return read;
+        return mapTooLarge(width, height);
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
     for (int pass = 0; pass < passes; ++pass) {
@@ -160,11 +143,7 @@ MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    map->width = width;
-    map->height = height;
-    map->pixels = pixels;
-    map->storage = std::shared_ptr<const void>(pixels, std::free);
-    return MapRead{};
+    return mapOf(width, height, pixels, map);
 }
 
 }  // namespace

@@ -30,13 +30,6 @@ class Held {
     Interface* pointer_ = nullptr;
 };
 
-MapRead failure(MapReadResult result, const char* detail = "") {
-    MapRead read;
-    read.result = result;
-    read.detail = detail;
-    return read;
-}
-
 }  // namespace
 
 MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Progress& progress) {
@@ -61,7 +54,7 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
                                     reinterpret_cast<void**>(factory.put()))) ||
             FAILED(factory->CreateStream(stream.put())) ||
             FAILED(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())))) {
-            read = failure(MapReadResult::broken, "the system's image decoders are missing");
+            read = mapFailure(MapReadResult::broken, "the system's image decoders are missing");
         } else if (FAILED(factory->CreateDecoderFromStream(
                        stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())) ||
                    FAILED(decoder->GetFrame(0, frame.put())) ||
@@ -69,14 +62,12 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
                                                  rgb.put())) ||
                    FAILED(rgb->GetSize(&width, &height)) || width == 0 || height == 0 ||
                    width > 0x7fffffff || height > 0x7fffffff) {
-            read = failure(MapReadResult::broken, "the system's decoder refused it");
+            read = mapFailure(MapReadResult::broken, "the system's decoder refused it");
         } else {
             unsigned char* pixels =
                 allocatePixels(static_cast<int>(width), static_cast<int>(height));
             if (pixels == nullptr) {
-                read = failure(MapReadResult::outOfMemory);
-                read.width = static_cast<int>(width);
-                read.height = static_cast<int>(height);
+                read = mapTooLarge(static_cast<int>(width), static_cast<int>(height));
             } else {
                 // Band by band, which the progress can follow.
                 const UINT stride = width * 3;
@@ -91,12 +82,9 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
                 }
                 if (FAILED(copied)) {
                     std::free(pixels);
-                    read = failure(MapReadResult::broken, "the system's decoder stopped in it");
+                    read = mapFailure(MapReadResult::broken, "the system's decoder stopped in it");
                 } else {
-                    map->width = static_cast<int>(width);
-                    map->height = static_cast<int>(height);
-                    map->pixels = pixels;
-                    map->storage = std::shared_ptr<const void>(pixels, std::free);
+                    read = mapOf(static_cast<int>(width), static_cast<int>(height), pixels, map);
                 }
             }
         }

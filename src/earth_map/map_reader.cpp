@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "earth_map/earth_map.h"
 #include "earth_map/map_decoder.h"
@@ -34,13 +35,6 @@ Format formatOf(const unsigned char* start, std::size_t length) {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-MapRead failure(MapReadResult result, const char* detail = "") {
-    MapRead read;
-    read.result = result;
-    read.detail = detail;
-    return read;
-}
 
 // Whether the JPEG's segments, from the file's start, lead to its end marker: each segment is
 // skipped by its length (an Exif thumbnail with end marker of its own among them), and the data
@@ -107,7 +101,8 @@ bool pngReachesItsEnd(std::FILE* file) {
 // are taken at 8 bits, the high byte of two, as they are for the program's own files.
 MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
     std::rewind(file);
-    if (std::fgetc(file) != 'P' || std::fgetc(file) != '6') return failure(MapReadResult::broken);
+    if (std::fgetc(file) != 'P' || std::fgetc(file) != '6')
+        return mapFailure(MapReadResult::broken);
     long long numbers[3] = {0, 0, 0};
     int c = std::fgetc(file);
     for (long long& number : numbers) {
@@ -120,36 +115,31 @@ MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
                 break;
             }
         }
-        if (c == EOF) return failure(MapReadResult::cutShort);
-        if (c < '0' || c > '9') return failure(MapReadResult::broken, "not a PPM header");
+        if (c == EOF) return mapFailure(MapReadResult::cutShort);
+        if (c < '0' || c > '9') return mapFailure(MapReadResult::broken, "not a PPM header");
         while (c >= '0' && c <= '9') {
             number = number * 10 + (c - '0');
             if (number > std::numeric_limits<int>::max()) {
-                return failure(MapReadResult::broken, "a side or maximum past 2147483647");
+                return mapFailure(MapReadResult::broken, "a side or maximum past 2147483647");
             }
             c = std::fgetc(file);
         }
     }
-    if (c == EOF) return failure(MapReadResult::cutShort);
+    if (c == EOF) return mapFailure(MapReadResult::cutShort);
     const int width = static_cast<int>(numbers[0]);
     const int height = static_cast<int>(numbers[1]);
     const long long maximum = numbers[2];
-    if (width < 1 || height < 1) return failure(MapReadResult::broken, "no pixels");
+    if (width < 1 || height < 1) return mapFailure(MapReadResult::broken, "no pixels");
     if (maximum < 1 || maximum > 65535)
-        return failure(MapReadResult::broken, "a maximum past 65535");
+        return mapFailure(MapReadResult::broken, "a maximum past 65535");
     const int sampleBytes = maximum > 255 ? 2 : 1;
     const long long offset = std::ftell(file);
     const long long rowBytes = static_cast<long long>(width) * 3 * sampleBytes;
     if (offset < 0 || (openFileSize(file) - offset) / rowBytes < height) {
-        return failure(MapReadResult::cutShort);
+        return mapFailure(MapReadResult::cutShort);
     }
     unsigned char* pixels = allocatePixels(width, height);
-    if (pixels == nullptr) {
-        MapRead read = failure(MapReadResult::outOfMemory);
-        read.width = width;
-        read.height = height;
-        return read;
-    }
+    if (pixels == nullptr) return mapTooLarge(width, height);
     std::unique_ptr<unsigned char[]> row(
         new (std::nothrow) unsigned char[static_cast<std::size_t>(rowBytes)]);
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
@@ -157,7 +147,7 @@ MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
         if (std::fread(row.get(), 1, static_cast<std::size_t>(rowBytes), file) !=
             static_cast<std::size_t>(rowBytes)) {
             std::free(pixels);
-            return failure(MapReadResult::cutShort);
+            return mapFailure(MapReadResult::cutShort);
         }
         unsigned char* out = pixels + static_cast<std::size_t>(y) * stride;
         for (std::size_t i = 0; i < stride; ++i)
@@ -166,16 +156,34 @@ MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
     }
     if (!row) {
         std::free(pixels);
-        return failure(MapReadResult::outOfMemory);
+        return mapFailure(MapReadResult::outOfMemory);
     }
+    return mapOf(width, height, pixels, map);
+}
+
+}  // namespace
+
+MapRead mapFailure(MapReadResult result, std::string detail) {
+    MapRead read;
+    read.result = result;
+    read.detail = std::move(detail);
+    return read;
+}
+
+MapRead mapTooLarge(int width, int height) {
+    MapRead read = mapFailure(MapReadResult::outOfMemory);
+    read.width = width;
+    read.height = height;
+    return read;
+}
+
+MapRead mapOf(int width, int height, unsigned char* pixels, EarthMap* map) {
     map->width = width;
     map->height = height;
     map->pixels = pixels;
     map->storage = std::shared_ptr<const void>(pixels, std::free);
     return MapRead{};
 }
-
-}  // namespace
 
 unsigned char* allocatePixels(int width, int height) {
     const auto bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
@@ -197,27 +205,27 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
     OpenFailure openFailure = OpenFailure::none;
     std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path, &openFailure));
     if (!file) {
-        if (openFailure == OpenFailure::notRegular) return failure(MapReadResult::notRegular);
-        MapRead read = failure(MapReadResult::cannotOpen);
+        if (openFailure == OpenFailure::notRegular) return mapFailure(MapReadResult::notRegular);
+        MapRead read = mapFailure(MapReadResult::cannotOpen);
         read.systemError = errno;
         return read;
     }
     unsigned char start[8] = {};
     const std::size_t startLength = std::fread(start, 1, sizeof start, file.get());
-    if (startLength == 0) return failure(MapReadResult::empty);
+    if (startLength == 0) return mapFailure(MapReadResult::empty);
     switch (formatOf(start, startLength)) {
         case Format::unknown:
-            return failure(MapReadResult::notAnImage);
+            return mapFailure(MapReadResult::notAnImage);
         case Format::ppm:
             return decodePpm(file.get(), map, progress);
         case Format::jpeg:
-            if (!jpegReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
+            if (!jpegReachesItsEnd(file.get())) return mapFailure(MapReadResult::cutShort);
             return decodeMap(file.get(), MapFormat::jpeg, map, progress);
         case Format::png:
-            if (!pngReachesItsEnd(file.get())) return failure(MapReadResult::cutShort);
+            if (!pngReachesItsEnd(file.get())) return mapFailure(MapReadResult::cutShort);
             return decodeMap(file.get(), MapFormat::png, map, progress);
     }
-    return failure(MapReadResult::notAnImage);
+    return mapFailure(MapReadResult::notAnImage);
 }
 
 std::string describeMapRead(const MapRead& read) {
