@@ -138,14 +138,18 @@ void globePoint(const Axes& axes, double s, double t, double* longitude, double*
     *latitude = std::asin(std::min(1.0, std::max(-1.0, earth[2])));
 }
 
+// An sRGB value, 0 to 1, in linear light.
+double linearOfSrgb(double encoded) {
+    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
 // The map in linear light, sampled bilinearly; longitudes wrap, latitudes stop at the poles.
 class LinearMap {
   public:
     explicit LinearMap(const EarthMap& map) : map_(map) {
         for (int value = 0; value < 256; ++value) {
-            const double encoded = value / 255.0;
-            toLinear_[static_cast<std::size_t>(value)] = static_cast<float>(
-                encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4));
+            toLinear_[static_cast<std::size_t>(value)] =
+                static_cast<float>(linearOfSrgb(value / 255.0));
         }
     }
 
@@ -199,9 +203,7 @@ class Encoder {
   public:
     Encoder() {
         for (int value = 0; value < 255; ++value) {
-            const double middle = (value + 0.5) / 255.0;
-            thresholds_[static_cast<std::size_t>(value)] =
-                middle <= 0.04045 ? middle / 12.92 : std::pow((middle + 0.055) / 1.055, 2.4);
+            thresholds_[static_cast<std::size_t>(value)] = linearOfSrgb((value + 0.5) / 255.0);
         }
     }
     [[nodiscard]] unsigned char operator()(double linear) const {
