@@ -64,6 +64,15 @@ void useInstalledImagesWhenNoneHere() {
               starting.c_str(), installed.u8string().c_str());
 }
 
+// The folder's name with a leading ~/ (or a lone ~) standing for the home folder, as a shell
+// would take it: xscreensaver starts its modules without a shell, so a settings line's
+// --images ~/heavens arrives as written.
+std::string withHomeExpanded(const std::string& given) {
+    if (given != "~" && given.rfind("~/", 0) != 0) return given;
+    const std::string home = homeFolder();
+    return home.empty() ? given : home + given.substr(1);
+}
+
 }  // namespace
 
 bool enterImageFolder(const std::string& given, DefaultImages fallback) {
@@ -76,10 +85,11 @@ bool enterImageFolder(const std::string& given, DefaultImages fallback) {
         }
         return true;
     }
-    std::filesystem::current_path(std::filesystem::u8path(given), error);
+    const std::string folder = withHomeExpanded(given);
+    std::filesystem::current_path(std::filesystem::u8path(folder), error);
     if (error) {
         writeLine(StandardStream::error, "geocentric: cannot show the images in %s: %s\n",
-                  given.c_str(), error.message().c_str());
+                  folder.c_str(), error.message().c_str());
         return false;
     }
     return true;

@@ -9,15 +9,35 @@
 
 namespace {
 
-// The screen-saver options come with one dash, as xscreensaver's modules take them, or two.
-bool isSaverOption(const char* argument, const char* name) {
-    if (argument[0] != '-') return false;
-    const char* rest = argument[1] == '-' ? argument + 2 : argument + 1;
-    return std::strcmp(rest, name) == 0;
+// X gives its resources ids of 29 bits: anything larger names no window, and cut to size it would
+// name another one.
+constexpr unsigned long LARGEST_X_ID = 0x1FFFFFFFUL;
+
+// An option of the program's own as written: its name after one dash or two, and its value when
+// it came joined to it with = (--images=FOLDER).
+struct WrittenOption {
+    std::string name;
+    bool twoDashes = false;
+    bool joinedValue = false;
+    std::string value;
+};
+
+WrittenOption writtenOption(const char* argument) {
+    WrittenOption written;
+    if (argument[0] != '-') return written;
+    written.twoDashes = argument[1] == '-';
+    written.name = argument + (written.twoDashes ? 2 : 1);
+    const std::size_t equals = written.name.find('=');
+    if (equals != std::string::npos) {
+        written.joinedValue = true;
+        written.value = written.name.substr(equals + 1);
+        written.name.erase(equals);
+    }
+    return written;
 }
 
-// A window id as xscreensaver writes it (0x600008) or in decimal; 0 when it is not one.
-unsigned long parseWindowId(const std::string& text) {
+// A number as xscreensaver writes window ids (0x600008) or in decimal; 0 when it is not one.
+unsigned long parseNumber(const std::string& text) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return 0;
     errno = 0;
     char* end = nullptr;
@@ -29,6 +49,12 @@ unsigned long parseWindowId(const std::string& text) {
     return id;
 }
 
+// An X window id; 0 when it is not one.
+unsigned long parseWindowId(const std::string& text) {
+    const unsigned long id = parseNumber(text);
+    return id <= LARGEST_X_ID ? id : 0;
+}
+
 }  // namespace
 
 LaunchOptions readLaunchOptions(int* argc, char** argv) {
@@ -36,31 +62,48 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
     bool help = false;
     bool version = false;
     bool hostGiven = false;
+    // The first problem is the one told.
+    const auto refuse = [&options](const std::string& problem) {
+        if (options.problem.empty()) options.problem = problem;
+    };
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         const char* argument = argv[i];
-        const bool takesValue =
-            isSaverOption(argument, "window-id") || std::strcmp(argument, "--images") == 0;
-        if (takesValue && i + 1 >= *argc) {
-            options.problem = std::string(argument) + " needs a value";
+        const WrittenOption written = writtenOption(argument);
+        // Two dashes are the program's own; one dash may be GLUT's, except -root and -window-id,
+        // as xscreensaver's modules take them.
+        const bool own = written.twoDashes || written.name == "root" || written.name == "window-id";
+        if (!own) {
+            argv[kept++] = argv[i];
             continue;
         }
-        if (std::strcmp(argument, "--help") == 0) {
+        const bool takesValue = written.name == "window-id" || written.name == "images";
+        std::string value = written.value;
+        if (takesValue && !written.joinedValue) {
+            if (i + 1 >= *argc) {
+                refuse(std::string(argument) + " needs a value");
+                continue;
+            }
+            value = argv[++i];
+        }
+        if (!takesValue && written.joinedValue) {
+            refuse("--" + written.name + " takes no value");
+        } else if (written.name == "help") {
             help = true;
-        } else if (std::strcmp(argument, "--version") == 0) {
+        } else if (written.name == "version") {
             version = true;
-        } else if (isSaverOption(argument, "root")) {
+        } else if (written.name == "root") {
             options.action = LaunchAction::screenSaver;
-        } else if (isSaverOption(argument, "window-id")) {
+        } else if (written.name == "window-id") {
             options.action = LaunchAction::screenSaver;
-            const char* id = argv[++i];
-            options.hostWindow = parseWindowId(id);
-            if (options.hostWindow == 0) options.problem = std::string("not a window id: ") + id;
+            options.hostWindow = parseWindowId(value);
+            if (options.hostWindow == 0) refuse("not a window id: " + value);
             hostGiven = true;
-        } else if (std::strcmp(argument, "--images") == 0) {
-            options.imageFolder = argv[++i];
+        } else if (written.name == "images") {
+            if (value.empty()) refuse("--images needs a folder, not an empty name");
+            options.imageFolder = value;
         } else {
-            argv[kept++] = argv[i];
+            refuse(std::string("unknown option ") + argument);
         }
     }
     argv[kept] = nullptr;
@@ -70,7 +113,7 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
     if (options.action == LaunchAction::screenSaver && !hostGiven && saverWindow != nullptr) {
         options.hostWindow = parseWindowId(saverWindow);
         if (options.hostWindow == 0) {
-            options.problem = std::string("XSCREENSAVER_WINDOW is not a window id: ") + saverWindow;
+            refuse(std::string("XSCREENSAVER_WINDOW is not a window id: ") + saverWindow);
         }
     }
     if (help) {
@@ -107,14 +150,14 @@ LaunchOptions readScreenSaverArguments(int argc, char** argv) {
         options.action = LaunchAction::screenSaver;
     } else if (letter == 'p') {
         options.action = LaunchAction::screenSaver;
-        options.hostWindow = parseWindowId(handle);
+        options.hostWindow = parseNumber(handle);
         if (options.hostWindow == 0) {
             options.action = LaunchAction::badUsage;
             options.problem = "/p needs the preview window's handle, not '" + handle + "'";
         }
     } else if (letter == 'c') {
         // A handle that is not one leaves the box without an owner.
-        if (joined) options.hostWindow = parseWindowId(handle);
+        if (joined) options.hostWindow = parseNumber(handle);
     } else {
         options.action = LaunchAction::badUsage;
         options.problem = "unknown option " + argument + " (/s, /p HWND or /c)";
@@ -130,7 +173,7 @@ const char* usageText() {
            "  --root            be a screen saver: draw in the window XSCREENSAVER_WINDOW names,\n"
            "                    or on the root window without it\n"
            "  --window-id ID    be a screen saver in the window ID (0x600008, or decimal)\n"
-           "  --images FOLDER   show the images in FOLDER\n"
+           "  --images FOLDER   show the images in FOLDER; a leading ~/ is your home folder\n"
            "  --help            print this and exit\n"
            "  --version         print the version and exit\n"
            "\n"

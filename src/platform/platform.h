@@ -77,4 +77,9 @@ std::filesystem::path installerFolder();
 // tell, and always on Windows, which keeps a folder in use from being deleted.
 std::string goneWorkingFolder();
 
+// The user's home folder, which a leading ~/ in a folder's name stands for: Linux HOME, or the
+// account's when HOME is unset or empty, as a shell takes it; Windows USERPROFILE. Empty when
+// there is none.
+std::string homeFolder();
+
 #endif

@@ -2,10 +2,12 @@
 // pread, and the program's folder from /proc.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -123,4 +125,11 @@ void nameProgramInUtf8(char** /*argv*/) {}  // names are bytes, as the user's lo
 
 std::filesystem::path installerFolder() {
     return {};  // a package puts the program and its images where programFolder() leads
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
 }

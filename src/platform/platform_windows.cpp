@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -179,4 +180,9 @@ std::filesystem::path installerFolder() {
         if (!folder.empty()) return std::filesystem::path(folder);
     }
     return {};
+}
+
+std::string homeFolder() {
+    const char* profile = std::getenv("USERPROFILE");
+    return profile != nullptr ? profile : "";
 }
