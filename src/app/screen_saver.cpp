@@ -5,38 +5,54 @@
 
 #include <GL/freeglut.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "app/image_folder.h"
 #include "app/window.h"
 #include "desktop/host_window.h"
+#include "messages/messages.h"
+#include "platform/platform.h"
 
 namespace {
 
-volatile std::sig_atomic_t stopAsked = 0;
+// At a signal the last lines get a twentieth of a second: the frame thread may hold them up.
+constexpr int STOP_LINES_MS = 50;
 
-void askToStop(int /*signal*/) {
-    stopAsked = 1;
+void finishLinesOnStop() {
+    finishLinesWithin(STOP_LINES_MS);
 }
 
-// Often enough that the saver ends within a frame or two of being told, and follows a new screen
-// size at once; a timer, since GLUT draws nothing while the window is hidden, and a hidden saver
-// must still end.
+// Often enough that the saver ends within a frame or two of its host's going, and follows a new
+// screen size or a hidden host at once; a timer, since GLUT draws nothing while the window is
+// hidden, and a hidden saver must still notice its host again.
 constexpr unsigned int HOST_CHECK_MS = 50;
 
+bool shownInHost = true;
+
 void checkHost(int /*value*/) {
-    // xscreensaver sends SIGTERM and does not wait: the program must go by itself, cleanly. On
-    // Windows the saver ends itself, when its host goes or the pointer moves.
-    if (stopAsked != 0 || !followHostWindow()) std::exit(0);
+    // On Windows the saver ends itself, when its host goes or the pointer moves.
+    const HostState host = followHostWindow();
+    if (host == HostState::gone) std::exit(0);
+    // Frames in a host nobody sees cost the machine for nothing: the window is hidden with its
+    // host, and GLUT draws no frame in a hidden window until it shows again.
+    const bool shown = host == HostState::shown;
+    if (shown != shownInHost) {
+        shownInHost = shown;
+        if (shown) {
+            glutShowWindow();
+        } else {
+            glutHideWindow();
+        }
+    }
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);
 }
 
 }  // namespace
 
 void runScreenSaver(int* argc, char** argv, const LaunchOptions& options) {
-    std::signal(SIGTERM, askToStop);
-    std::signal(SIGINT, askToStop);
+    // xscreensaver sends SIGTERM and does not wait: the program must go by itself, at once,
+    // whatever holds up its frames.
+    endOnStopSignals(finishLinesOnStop);
     createScreenSaverWindow(argc, argv, options.hostWindow);
     if (!enterImageFolder(options.imageFolder, DefaultImages::installed)) std::exit(1);
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);

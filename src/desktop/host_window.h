@@ -6,8 +6,10 @@
 
 // Puts the next window GLUT shows inside the host window, filling it from its origin, so that the
 // program never shows a window of its own; call it just before glutCreateWindow. Host 0 is the
-// whole screen: on X the root window, on Windows a window of its own over the primary monitor,
-// above all others and without the pointer. A host that does not exist ends the program with a
+// whole screen: on X the root window, where the scene lies below every other window and takes no
+// keys or buttons, as a desktop's background does; on Windows a window of its own over the
+// primary monitor, above all others and without the pointer. A host that does not exist or cannot
+// hold the scene's window (one for input only, or on another screen) ends the program with a
 // message and status 1.
 void placeNextMappedWindowInHost(unsigned long host);
 
@@ -19,10 +21,17 @@ void placeNextMappedWindowInHost(unsigned long host);
 using HostFrameCopier = void (*)();
 HostFrameCopier finishWindowInHost();
 
+// What became of the host window since it was last looked at.
+enum class HostState {
+    shown,   // there to draw in
+    hidden,  // unmapped: nothing drawn there shows, so nothing is drawn until it is mapped again
+    gone,    // the saver is to end: the host has gone, or over Windows' whole screen the pointer
+             // has moved
+};
+
 // Called often, and never before the window is placed: gives the scene's window the host's size
-// whenever it changes. Returns false once the saver is to end: the host window has gone, or, over
-// Windows' whole screen, the pointer has moved.
-bool followHostWindow();
+// whenever it changes, and tells what became of the host.
+HostState followHostWindow();
 
 #if defined(_WIN32)
 // Windows' settings for a screen saver: a box that says there is nothing to set, owned by the

@@ -21,6 +21,7 @@ struct Hosting {
     Window scene = 0;
     Display* watcher = nullptr;
     bool hostGone = false;
+    bool hidden = false;  // the host is unmapped
     int width = 0;
     int height = 0;
 };
@@ -52,6 +53,34 @@ void placeNextMappedWindowInHost(unsigned long host) {
     hosting.host = host;
 }
 
+namespace {
+
+[[noreturn]] void refuseHost(const char* why) {
+    writeLine(StandardStream::error, "geocentric: window 0x%lx cannot hold the scene: %s\n",
+              hosting.host, why);
+    std::exit(1);
+}
+
+// On the root window itself the scene is the desktop's background: the lowest of the root's
+// children, under every window there is or comes, and deaf to keys and buttons, which go on to
+// the root and whoever listens there (a window manager's menus). Still out of the window manager's
+// hands, so that it is never framed, raised or given the focus.
+void lieBelowEverything(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        XSetWindowAttributes deaf;
+        deaf.event_mask =
+            attributes.your_event_mask &
+            ~(KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+              PointerMotionMask | ButtonMotionMask | EnterWindowMask | LeaveWindowMask);
+        deaf.do_not_propagate_mask = NoEventMask;
+        XChangeWindowAttributes(display, window, CWEventMask | CWDontPropagate, &deaf);
+    }
+    XLowerWindow(display, window);
+}
+
+}  // namespace
+
 void placeInHostIfAsked(Display* display, Window window) {
     if (!hosting.asked) return;
     hosting.asked = false;
@@ -61,7 +90,8 @@ void placeInHostIfAsked(Display* display, Window window) {
                   DisplayString(display));
         std::exit(1);
     }
-    if (hosting.host == 0) hosting.host = DefaultRootWindow(hosting.watcher);
+    const bool onTheRoot = hosting.host == 0;
+    if (onTheRoot) hosting.host = DefaultRootWindow(hosting.watcher);
     xlibErrorHandler = XSetErrorHandler(handleXError);
 
     XWindowAttributes attributes;
@@ -71,10 +101,18 @@ void placeInHostIfAsked(Display* display, Window window) {
                   hosting.host);
         std::exit(1);
     }
+    // X would refuse to make the scene's window a child of these, and the refusal would read as
+    // the host gone.
+    if (attributes.c_class == InputOnly) refuseHost("it takes input only");
+    XWindowAttributes scene;
+    if (XGetWindowAttributes(display, window, &scene) != 0 && scene.root != attributes.root) {
+        refuseHost("it is on another screen of the display");
+    }
     hosting.glutDisplay = display;
     hosting.scene = window;
     hosting.width = attributes.width;
     hosting.height = attributes.height;
+    hosting.hidden = attributes.map_state == IsUnmapped;
 
     // Out of the window manager's hands, had it been the root's child, and filling the host.
     XSetWindowAttributes unmanaged;
@@ -83,29 +121,32 @@ void placeInHostIfAsked(Display* display, Window window) {
     XReparentWindow(display, window, hosting.host, 0, 0);
     XResizeWindow(display, window, static_cast<unsigned>(hosting.width),
                   static_cast<unsigned>(hosting.height));
+    if (onTheRoot) lieBelowEverything(display, window);
 }
 
-bool followHostWindow() {
-    if (hosting.watcher == nullptr) return true;
+HostState followHostWindow() {
+    if (hosting.watcher == nullptr) return HostState::shown;
     int width = hosting.width;
     int height = hosting.height;
     while (XPending(hosting.watcher) > 0) {
         XEvent event;
         XNextEvent(hosting.watcher, &event);
         if (event.type == DestroyNotify) hosting.hostGone = true;
+        if (event.type == UnmapNotify) hosting.hidden = true;
+        if (event.type == MapNotify) hosting.hidden = false;
         if (event.type == ConfigureNotify) {
             width = event.xconfigure.width;
             height = event.xconfigure.height;
         }
     }
-    if (hosting.hostGone) return false;
+    if (hosting.hostGone) return HostState::gone;
     if (width != hosting.width || height != hosting.height) {
         hosting.width = width;
         hosting.height = height;
         XResizeWindow(hosting.glutDisplay, hosting.scene, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     }
-    return true;
+    return hosting.hidden ? HostState::hidden : HostState::shown;
 }
 
 HostFrameCopier finishWindowInHost() {

@@ -143,17 +143,17 @@ HostFrameCopier finishWindowInHost() {
     return copyFrameToPreview;
 }
 
-bool followHostWindow() {
-    if (hosting.preview == nullptr) return !pointerMoved();
+HostState followHostWindow() {
+    if (hosting.preview == nullptr) return pointerMoved() ? HostState::gone : HostState::shown;
     int width = 0;
     int height = 0;
-    if (IsWindow(hosting.preview) == 0 || !previewSize(&width, &height)) return false;
+    if (IsWindow(hosting.preview) == 0 || !previewSize(&width, &height)) return HostState::gone;
     if (width != hosting.width || height != hosting.height) {
         hosting.width = width;
         hosting.height = height;
         glutReshapeWindow(width, height);
     }
-    return true;
+    return HostState::shown;
 }
 
 void sayThereIsNothingToSet(unsigned long owner) {

@@ -2,11 +2,13 @@
 
 #include "messages/messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -28,6 +30,9 @@ struct StreamRecord {
 };
 
 StreamRecord records[2];
+// The frame thread writes every line; the one other thread that may (the screen saver's, ending
+// it on a signal while the frame thread is held up) finishes them under this lock.
+std::timed_mutex recordsLock;
 
 StreamRecord& recordOf(StandardStream stream) {
     return records[stream == StandardStream::output ? 0 : 1];
@@ -82,16 +87,30 @@ void keepOrDrop(StandardStream stream, StreamRecord& record, const std::string& 
     record.dropCause = cause;
 }
 
-// Writes what is pending, waiting up to the time given for room while none is left to fail.
-void writePendingWithin(StandardStream stream, StreamRecord& record, int milliseconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+using Clock = std::chrono::steady_clock;
+
+// Writes what is pending, waiting until the deadline for room while none is left to fail.
+void writePendingUntil(StandardStream stream, StreamRecord& record, Clock::time_point deadline) {
     int cause = 0;
     while (!writePending(stream, record, &cause) && cause == 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return;
         waitForRoom(stream, static_cast<int>(left.count()));
+    }
+}
+
+// The rest of any cut line, then the count of the lines dropped since the last that got through;
+// each step waits for room until its own deadline at most.
+void finishRecords(int millisecondsEach, Clock::time_point lastDeadline) {
+    for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
+        StreamRecord& record = recordOf(stream);
+        const auto each = std::chrono::milliseconds(millisecondsEach);
+        writePendingUntil(stream, record, std::min(Clock::now() + each, lastDeadline));
+        if (!record.pending.empty() || record.dropped == 0) continue;
+        record.pending = dropNotice(record);
+        record.dropped = 0;
+        writePendingUntil(stream, record, std::min(Clock::now() + each, lastDeadline));
     }
 }
 
@@ -102,6 +121,7 @@ void writeLine(StandardStream stream, const char* format, ...) {
     va_start(arguments, format);
     const std::string line = formatted(format, arguments);
     va_end(arguments);
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
 
     StreamRecord& record = recordOf(stream);
     int cause = 0;
@@ -122,6 +142,7 @@ void writeLine(StandardStream stream, const char* format, ...) {
 }
 
 void writePendingLines() {
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
     for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
         int cause = 0;
         writePending(stream, recordOf(stream), &cause);
@@ -129,12 +150,14 @@ void writePendingLines() {
 }
 
 void finishLines() {
-    for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
-        StreamRecord& record = recordOf(stream);
-        writePendingWithin(stream, record, EXIT_WAIT_MILLISECONDS);
-        if (!record.pending.empty() || record.dropped == 0) continue;
-        record.pending = dropNotice(record);
-        record.dropped = 0;
-        writePendingWithin(stream, record, EXIT_WAIT_MILLISECONDS);
-    }
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
+    finishRecords(EXIT_WAIT_MILLISECONDS, Clock::time_point::max());
+}
+
+bool finishLinesWithin(int milliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::timed_mutex> held(recordsLock, deadline);
+    if (!held.owns_lock()) return false;
+    finishRecords(milliseconds, deadline);
+    return true;
 }

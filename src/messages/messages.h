@@ -27,4 +27,9 @@ void writePendingLines();
 // since the last that got through, each waiting a short while at most for room.
 void finishLines();
 
+// finishLines, from another thread than the frame thread's, all within the time given: for an
+// end that cannot wait for the frame thread, which may be held up inside a frame. Returns false,
+// having written nothing, when the frame thread kept the lines to itself all that time.
+bool finishLinesWithin(int milliseconds);
+
 #endif

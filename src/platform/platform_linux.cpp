@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -132,4 +134,22 @@ std::string homeFolder() {
     if (home != nullptr && home[0] != '\0') return home;
     const passwd* account = getpwuid(getuid());
     return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
+}
+
+void endOnStopSignals(void (*beforeEnd)()) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    // Blocked here, and so in every thread started from now on (the GL driver's too), they wait
+    // for the one thread that takes them.
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread([stopSignals, beforeEnd] {
+        int signal = 0;
+        while (sigwait(&stopSignals, &signal) != 0) {
+        }
+        beforeEnd();
+        // Not exit(): its handlers would wait for the frame thread's display and driver.
+        _exit(0);
+    }).detach();
 }

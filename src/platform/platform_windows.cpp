@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -185,4 +186,22 @@ std::filesystem::path installerFolder() {
 std::string homeFolder() {
     const char* profile = std::getenv("USERPROFILE");
     return profile != nullptr ? profile : "";
+}
+
+namespace {
+
+void (*runBeforeEnd)() = nullptr;
+
+// Windows runs a SIGINT handler on a thread of its own, which the frame thread does not hold up.
+void endOnSignal(int /*signal*/) {
+    runBeforeEnd();
+    _exit(0);
+}
+
+}  // namespace
+
+void endOnStopSignals(void (*beforeEnd)()) {
+    runBeforeEnd = beforeEnd;
+    std::signal(SIGTERM, endOnSignal);
+    std::signal(SIGINT, endOnSignal);
 }
