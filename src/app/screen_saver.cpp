@@ -12,6 +12,7 @@
 #include "desktop/host_window.h"
 #include "messages/messages.h"
 #include "platform/platform.h"
+#include "render/texture_cache.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ void runScreenSaver(int* argc, char** argv, const LaunchOptions& options) {
     // xscreensaver sends SIGTERM and does not wait: the program must go by itself, at once,
     // whatever holds up its frames.
     endOnStopSignals(finishLinesOnStop);
+    // Its lines go to a session's log for as long as the screen is saved.
+    reportFailedLoads(FailureReports::oncePerChange);
     createScreenSaverWindow(argc, argv, options.hostWindow);
     if (!enterImageFolder(options.imageFolder, DefaultImages::installed)) std::exit(1);
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);

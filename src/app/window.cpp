@@ -48,10 +48,14 @@ void createSceneWindow(int* argc, char** argv) {
 
 namespace {
 
-// A screen fills with the scene undistorted, whatever its shape: the globe stays round.
+// A screen fills with the scene undistorted, whatever its shape: the globe stays round, and the
+// backdrop reaches the sides of the widest screens.
 void fitProjection(int width, int height) {
     glViewport(0, 0, width, height);
-    if (width > 0 && height > 0) setPerspective(static_cast<double>(width) / height);
+    if (width <= 0 || height <= 0) return;
+    const double aspect = static_cast<double>(width) / height;
+    setPerspective(aspect);
+    coverAspectWithBackdrop(aspect);
 }
 
 }  // namespace

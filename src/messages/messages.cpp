@@ -33,6 +33,7 @@ StreamRecord records[2];
 // The frame thread writes every line; the one other thread that may (the screen saver's, ending
 // it on a signal while the frame thread is held up) finishes them under this lock.
 std::timed_mutex recordsLock;
+bool muted = false;
 
 StreamRecord& recordOf(StandardStream stream) {
     return records[stream == StandardStream::output ? 0 : 1];
@@ -117,11 +118,12 @@ void finishRecords(int millisecondsEach, Clock::time_point lastDeadline) {
 }  // namespace
 
 void writeLine(StandardStream stream, const char* format, ...) {
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
+    if (muted) return;
     std::va_list arguments;
     va_start(arguments, format);
     const std::string line = formatted(format, arguments);
     va_end(arguments);
-    const std::lock_guard<std::timed_mutex> held(recordsLock);
 
     StreamRecord& record = recordOf(stream);
     int cause = 0;
@@ -139,6 +141,11 @@ void writeLine(StandardStream stream, const char* format, ...) {
         return;
     }
     keepOrDrop(stream, record, line, written.error);
+}
+
+void muteLines(bool mute) {
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
+    muted = mute;
 }
 
 void writePendingLines() {

@@ -32,4 +32,8 @@ void finishLines();
 // having written nothing, when the frame thread kept the lines to itself all that time.
 bool finishLinesWithin(int milliseconds);
 
+// While muted, writeLine drops its lines without a word or a count: for lines already told that
+// would only say the same again.
+void muteLines(bool muted);
+
 #endif

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "messages/messages.h"
@@ -41,8 +42,11 @@ void drawHalo() {
     glutSolidSphere(HALO_RADIUS, SPHERE_SLICES, SPHERE_STACKS);
 }
 
+// 1 but where a screen saver's wide screen needs the backdrop larger.
+GLfloat backdropScale = 1.0F;
+
 void drawBackdrop() {
-    constexpr GLfloat h = BACKDROP_HALF_SIZE;
+    const GLfloat h = BACKDROP_HALF_SIZE * backdropScale;
     glBegin(GL_QUADS);
     glTexCoord2f(0.0F, 0.0F);
     glVertex3f(-h, -h, h);
@@ -149,6 +153,17 @@ void drawFrameWith(TextureLoader load) {
 
 void drawFrame() {
     drawFrameWith(loadTexture);
+}
+
+void coverAspectWithBackdrop(double aspect) {
+    // The backdrop's plane lies at z = half-size in its frame, which is moved by its distance on
+    // top of the zoom; a screen saver's zoom stays the initial one.
+    const double eyeDistance = -(INITIAL_ZOOM + BACKDROP_DISTANCE + BACKDROP_HALF_SIZE);
+    const double halfWidthSeen =
+        std::tan(FIELD_OF_VIEW_DEGREES / 2.0 * std::acos(-1.0) / 180.0) * eyeDistance * aspect;
+    // A hundredth more, so that rounding leaves no column of the edge uncovered.
+    const double needed = halfWidthSeen * 1.01 / BACKDROP_HALF_SIZE;
+    backdropScale = static_cast<GLfloat>(std::max(1.0, needed));
 }
 
 // Each angle is folded back into one turn after its step: the box shows the same rotation, and a

@@ -23,6 +23,12 @@ GLuint loadTexture(const char* path);
 void drawFrame();
 void drawFrameWith(TextureLoader load);
 
+// Makes the backdrop cover a screen of that aspect (width over height) at the eye's distance:
+// widened where the screen would show past its sides, with its picture's proportions kept. For a
+// screen saver, whose screen may be as wide as 32:9; the window, whose projection is square, never
+// asks, and its backdrop stays as it is.
+void coverAspectWithBackdrop(double aspect);
+
 // Adds one frame's worth of rotation to the angles, each kept within one turn (-360..360).
 void advanceAnimation();
 

@@ -40,7 +40,11 @@ struct ImageTexture {
     // After a build GL could not make (out of memory): when to try again, unless the file
     // changes first.
     std::optional<Clock::time_point> retryBuildAt;
+    // Told once per change: the file as it was when its last failure was told.
+    std::optional<FileStamp> failureToldAt;
 };
+
+FailureReports failureReports = FailureReports::everyLoad;
 
 // The cache's memory of its files, beside the scene state: which texture holds each file's image,
 // and which of them was loaded last (the one a layer shows when its own file fails).
@@ -150,6 +154,23 @@ bool buildMipmaps(const char* path, int width, int height, const unsigned char* 
 
 // Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
 // fails.
+bool readIntoTexture(ImageTexture& image, const FileStamp& before);
+
+// readIntoTexture, saying why it failed as failureReports asks.
+bool readIntoTextureTelling(ImageTexture& image, const FileStamp& before) {
+    if (failureReports == FailureReports::everyLoad) return readIntoTexture(image, before);
+    const bool toldAlready = image.failureToldAt && *image.failureToldAt == before;
+    muteLines(toldAlready);
+    const bool read = readIntoTexture(image, before);
+    muteLines(false);
+    if (read) {
+        image.failureToldAt.reset();
+    } else {
+        image.failureToldAt = before;
+    }
+    return read;
+}
+
 bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     const ReadRecord previous = image.lastRead;
     const std::int64_t startedNs = fileClockNs();
@@ -157,7 +178,8 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     int height = 0;
     bool whole = false;
     PixelBuffer pixels;
-    for (int attempt = 0; attempt < READS_PER_FAILED_LOAD && !pixels; ++attempt) {
+    const int reads = failureReports == FailureReports::everyLoad ? READS_PER_FAILED_LOAD : 1;
+    for (int attempt = 0; attempt < reads && !pixels; ++attempt) {
         pixels = readPpm(image.path.c_str(), &width, &height, &whole);
     }
     ReadOutcome outcome = ReadOutcome::failed;
@@ -202,7 +224,7 @@ enum class LoadOutcome {
 
 LoadOutcome refresh(ImageTexture& image, const FileStamp& stamp) {
     if (waitingToRetryBuild(image, stamp)) return LoadOutcome::waitingToRetryBuild;
-    if (!needsReading(image.lastRead, stamp) || readIntoTexture(image, stamp)) {
+    if (!needsReading(image.lastRead, stamp) || readIntoTextureTelling(image, stamp)) {
         return LoadOutcome::shown;
     }
     return LoadOutcome::failed;
@@ -221,6 +243,10 @@ GLuint textureToShow(const char* path) {
             break;  // the image loaded last stands in
     }
     return lastLoadedTexture;
+}
+
+void reportFailedLoads(FailureReports reports) {
+    failureReports = reports;
 }
 
 void releaseImageTextures() {

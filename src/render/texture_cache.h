@@ -5,8 +5,22 @@
 
 #include <GL/gl.h>
 
-// A file that cannot be read is read this many times in one load, each read saying why it failed.
+// A file that cannot be read is read this many times in one load, each read saying why it failed,
+// unless failures are told once per change (reportFailedLoads).
 inline constexpr int READS_PER_FAILED_LOAD = 4;
+
+// How a file that cannot be read says so.
+enum class FailureReports {
+    // The window's: every load reads it READS_PER_FAILED_LOAD times, each read saying why.
+    everyLoad,
+    // A screen saver's, whose lines go to a session's log for as long as the screen is saved:
+    // every load reads it once, and says why only when the file has changed since it last said
+    // so (a missing file that appears and is broken says so again).
+    oncePerChange,
+};
+
+// Chooses how failures are told from the next load on; everyLoad until then.
+void reportFailedLoads(FailureReports reports);
 
 // Brings the file's texture up to date and returns the texture to show for the file: its own
 // when the file's image is in it, otherwise the one loaded last (0 when none has been yet).
