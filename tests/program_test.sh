@@ -13,9 +13,14 @@
 #   earth    the globe made from a map by geocentric-earth: north up, east right, each place
 #            where a globe seen from the eye shows it
 #   saver    the program's own options, and the screen saver in a window of another program's
-#            and on the root window of a 16:9 screen: filling it, round, and ending cleanly
+#            and on the root window of a 16:9 screen: filling it, round, and ending cleanly; hosts
+#            that cannot hold it, a hidden host, a very wide one, and a broken image told once
+#   signals  the screen saver ending at once on SIGTERM while it loads a huge image, while another
+#            client holds the display server, and while the server is stopped
+#   desktop  the screen saver on the root window of a desktop with a window manager: below every
+#            window, and leaving keys and clicks to them
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
-#        SANITIZED MAP_REQUEST_WM HOST_WINDOW
+#        SANITIZED MAP_REQUEST_WM HOST_WINDOW GRAB_SERVER
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
 part=$1
@@ -27,6 +32,7 @@ shift_code=$6
 sanitized=$7
 map_request_wm=$8
 host_window=$9
+grab_server=${10}
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$images/scene_facts.sh"
 
@@ -38,9 +44,14 @@ stars=$GEOCENTRIC_STAR_IMAGE
 instructions=$'a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\nThe up arrow zooms in, the down arrow zooms out. Enjoy!\n\n'
 
 source "$(dirname "$0")/support/checks.sh"
-# A wide screen, on which a stretched projection would show at once.
-[ "$part" != saver ] || export GEOCENTRIC_XVFB_SCREEN=1600x900x24
-start_xvfb || exit 1
+# A wide screen, on which a stretched projection would show at once; for the saver's hosts, a
+# second screen too.
+xvfb_arguments=()
+case $part in
+saver) export GEOCENTRIC_XVFB_SCREEN=1600x900x24; xvfb_arguments=(-screen 1 640x480x24) ;;
+signals | desktop) export GEOCENTRIC_XVFB_SCREEN=1600x900x24 ;;
+esac
+start_xvfb "${xvfb_arguments[@]}" || exit 1
 
 # start FOLDER [REDIRECTIONS [LAUNCHER]]: runs the program there, counting its frames (buffer
 # swaps) in FOLDER/frames, with the redirections given (relative to FOLDER; by default >out 2>err),
@@ -460,6 +471,33 @@ program_options() {
         options_exit 2 "" "geocentric: XSCREENSAVER_WINDOW is not a window id: nowhere"$'\n'"$try" --root
     check "a window id that names no window ends it with status 1, saying so" \
         options_exit 1 "" "geocentric: there is no window 0x7ffffe to draw in"$'\n' --window-id 0x7ffffe
+    check "a window id beyond X's 29 bits is refused, not cut down to another window's" \
+        options_exit 2 "" "geocentric: not a window id: 0x100200001"$'\n'"$try" --window-id 0x100200001
+    check "an empty --images is refused" options_exit 2 "" \
+        "geocentric: --images needs a folder, not an empty name"$'\n'"$try" --images ""
+    check "an unknown option with two dashes is refused" \
+        options_exit 2 "" "geocentric: unknown option --frobnicate"$'\n'"$try" --frobnicate
+    check "--window-id=ID is read as --window-id ID" \
+        options_exit 1 "" "geocentric: there is no window 0x7ffffe to draw in"$'\n' --window-id=0x7ffffe
+}
+
+# Hosts X will not take the scene's window into end it with status 1, saying why, as a host
+# that does not exist does.
+hosts_that_cannot_hold_it() {
+    local host
+    exec {host_in}> >(exec "$host_window" 400 300 input-only >"$work/input-only")
+    eventually test -s "$work/input-only"
+    host=$(cat "$work/input-only")
+    check "an input-only host ends it with status 1, saying so" options_exit 1 "" \
+        "geocentric: window $host cannot hold the scene: it takes input only"$'\n' --window-id "$host"
+    exec {host_in}>&-
+    exec {host_in}> >(DISPLAY=$DISPLAY.1 exec "$host_window" 400 300 >"$work/other-screen")
+    eventually test -s "$work/other-screen"
+    host=$(cat "$work/other-screen")
+    check "a host on another screen ends it with status 1, saying so" options_exit 1 "" \
+        "geocentric: window $host cannot hold the scene: it is on another screen of the display"$'\n' \
+        --window-id "$host"
+    exec {host_in}>&-
 }
 
 # A screen's worth of solid colours: a green globe on a blue backdrop with a black star box.
@@ -570,6 +608,13 @@ window_with_images() {
     check "a window started elsewhere with --images appears" start "$elsewhere" "--images '$shown' >out 2>err"
     check "its globe wears the folder's green" eventually_shows 10 61 10
     check "it closes with status 0" closes_cleanly
+    # As xscreensaver passes it, with no shell to expand it: ~/ is the home folder.
+    local home=$HOME
+    export HOME=$work
+    check "a window started with --images ~/FOLDER appears" start "$elsewhere" "--images '~/shown' >out 2>err"
+    export HOME=$home
+    check "its globe wears that folder's green" eventually_shows 10 61 10
+    check "it closes with status 0" closes_cleanly
     unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
     (cd "$elsewhere" && timeout 20 "$program" --images "$work/none" >out 2>err)
     status=$?
@@ -580,11 +625,199 @@ window_with_images() {
 # says FILE LINE: FILE holds LINE; otherwise shows what it holds.
 says() { grep -qxF "$2" "$1" || { echo "it said:"; cat "$1"; return 1; }; }
 
+# open_host WIDTH HEIGHT: a host window, as xscreensaver makes one, in $host; told "unmap" or "map"
+# through host_command, and gone with close_host.
+open_host() {
+    coproc HOST { "$host_window" "$1" "$2"; }
+    read -r -t 10 host <&"${HOST[0]}"
+    [ -n "$host" ]
+}
+host_command() {
+    local reply
+    echo "$1" >&"${HOST[1]}"
+    read -r -t 10 reply <&"${HOST[0]}" && [ "$reply" = "$1ped" ]
+}
+close_host() { eval "exec ${HOST[1]}>&-"; wait "$HOST_PID" 2>/dev/null; }
+
+# The frame count has stood still for a second.
+frames_stand_still() {
+    local before
+    before=$(frames)
+    sleep 1
+    [ "$(frames)" = "$before" ]
+}
+
+# A host that is unmapped draws nothing: no frame until it is mapped again.
+saver_in_a_hidden_host() {
+    local shown before drawn
+    open_host 800 600
+    shown=$(solid_saver_images hidden)
+    check "the saver appears in a host" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "frames keep coming" more_frames 10
+    host_command unmap
+    check "once the host is unmapped, frames stop within 10 s" eventually frames_stand_still
+    before=$(frames)
+    sleep 3
+    drawn=$(($(frames) - before))
+    echo "frames in 3 s with the host unmapped: $drawn"
+    check "no frame in 3 s while it stays unmapped" test "$drawn" -eq 0
+    host_command map
+    check "frames come again once it is mapped again" more_frames 10
+    close_host
+    check "the host's going ends it with status 0" exits_cleanly
+}
+
+# At 32:9 the backdrop reaches both sides: the blue at the left and right ends of the middle row,
+# read from the frames as drawn.
+blue_at_both_sides() {
+    local lines
+    lines=$(head -n 2 "$folder/probe" 2>/dev/null)
+    [ "$(awk '$3 > 200 && $1 < 30 && $2 < 30' <<<"$lines" | wc -l)" -eq 2 ]
+}
+backdrop_at_both_sides() {
+    while_drawing blue_at_both_sides || { echo "left, right: $(tr '\n' ';' <"$folder/probe")"; return 1; }
+}
+saver_on_a_very_wide_screen() {
+    local shown
+    open_host 1600 450
+    shown=$(solid_saver_images wide)
+    export GEOCENTRIC_PROBE="1 225 1598 225" GEOCENTRIC_PROBE_FILE=$shown/probe
+    check "the saver appears in a 32:9 host" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "the backdrop reaches both of its sides" backdrop_at_both_sides
+    unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    close_host
+    check "the host's going ends it with status 0" exits_cleanly
+}
+
+# lines_of FILE LINE: how many times FILE holds LINE.
+lines_of() { grep -cxF "$2" "$1"; }
+# A saver's lines go to the session's log for as long as the screen is saved: a missing or broken
+# image is told once, and again only when the file changes.
+saver_tells_a_broken_image_once() {
+    local shown missing broken
+    open_host 800 600
+    shown=$(solid_saver_images told)
+    rm "$shown/$stars"
+    missing="$stars: No such file or directory"
+    broken="$stars: Not a raw PPM file"
+    check "the saver appears without a star image" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "frames keep coming for 3 s" frames_keep_coming_for 3
+    echo "lines on standard error in those 3 s: $(wc -l <"$shown/err")"
+    check "the missing image is told once" test "$(lines_of "$shown/err" "$missing")" -eq 1
+    printf 'not an image\n' >"$shown/$stars"
+    check "a broken one in its place is told" while_drawing grep -qxF "$broken" "$shown/err"
+    frames_keep_coming_for 3
+    check "once in 3 s" test "$(lines_of "$shown/err" "$broken")" -eq 1
+    printf 'not an image either\n' >"$shown/$stars"
+    two_broken() { test "$(lines_of "$shown/err" "$broken")" -eq 2; }
+    check "changed, it is told again" while_drawing two_broken
+    frames_keep_coming_for 3
+    check "once more in 3 s, and nothing else all along" \
+        test "$(lines_of "$shown/err" "$broken")" -eq 2 -a "$(wc -l <"$shown/err")" -eq 3
+    close_host
+    check "the host's going ends it with status 0" exits_cleanly
+}
+
 part_saver() {
     program_options
+    hosts_that_cannot_hold_it
     window_with_images
     saver_in_a_host
     saver_on_the_root
+    saver_in_a_hidden_host
+    saver_on_a_very_wide_screen
+    saver_tells_a_broken_image_once
+}
+
+# ---- The screen saver ends at once on SIGTERM -----------------------------------------------
+# xscreensaver sends SIGTERM and does not wait. Ends within 2 s with status 0, without touching
+# the display, which may be held or stopped; prints how long it took.
+term_ends_it() {
+    local status
+    kill -TERM "$pid"
+    ms_until_gone SIGTERM program_ended || return 1
+    wait "$pid"
+    status=$?
+    pid=
+    ((status == 0)) || { echo "exit status $status"; return 1; }
+}
+# The window of the saver that ended is gone, once the display serves again.
+saver_window_gone() { eventually window_gone; window=; }
+
+part_signals() {
+    local huge shown grab_in
+    open_host 800 600
+    # 16385 x 16385, 805 MB of pixels: seconds of reading and building before the first frame.
+    huge=$(folder_with huge "$space" "$stars")
+    printf 'P6\n16385 16385\n255\n' >"$huge/$earth"
+    truncate -s $(($(stat -c %s "$huge/$earth") + 16385 * 16385 * 3)) "$huge/$earth"
+    check "the saver appears with a 16385 x 16385 earth" start "$huge" "--window-id $host --images '$huge' >out 2>err"
+    sleep 0.5
+    check "half a second later it has drawn no frame: the image is loading" test "$(frames)" -eq 0
+    check "SIGTERM ends it then, with status 0" term_ends_it
+    saver_window_gone
+
+    shown=$(solid_saver_images grabbed)
+    check "the saver appears with plain images" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "frames keep coming" more_frames 10
+    exec {grab_in}> >(exec "$grab_server" >"$work/grab")
+    check "another client holds the display server" eventually grep -qx grabbed "$work/grab"
+    check "SIGTERM ends it while the server is held, with status 0" term_ends_it
+    exec {grab_in}>&-
+    saver_window_gone
+
+    shown=$(solid_saver_images stopped)
+    check "the saver appears again" start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "frames keep coming" more_frames 10
+    kill -STOP "$XVFB_PID"
+    check "SIGTERM ends it while the server is stopped, with status 0" term_ends_it
+    kill -CONT "$XVFB_PID"
+    saver_window_gone
+    close_host
+}
+
+# ---- The screen saver as a desktop's background ---------------------------------------------
+# Under a window manager, --root without xscreensaver lies below every window: an ordinary window
+# shows over it and gets the keys typed into it.
+part_desktop() {
+    local shown wm_pid xev_pid xev_window x y width height
+    # twm places windows at once (RandomPlacement) and never holds the server while it does.
+    printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+        'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$work/twmrc"
+    LC_ALL=C twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
+    wm_pid=$!
+    xev -geometry 300x200+200+200 >"$work/xev.log" 2>&1 &
+    xev_pid=$!
+    find_xev() { xev_window=$(xdotool search --name '^Event Tester$' 2>/dev/null | head -n 1); [ -n "$xev_window" ]; }
+    check "the window manager frames an ordinary window" eventually find_xev
+    shown=$(solid_saver_images desktop)
+    check "the saver appears on the root window" start "$shown" "--root --images '$shown' >out 2>err"
+    check "frames keep coming" more_frames 10
+    lowest() {
+        local bottom
+        bottom=$(xwininfo -root -children | awk '/^ +0x/ { id = $1 } END { print id }')
+        [ "$((bottom))" = "$window" ] || { echo "the lowest of the root's children: $bottom"; return 1; }
+    }
+    check "it is the lowest of the root's children" lowest
+    read -r x y width height <<<"$(xwininfo -id "$xev_window" | awk '/Absolute upper-left X/ { x = $4 }
+        /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')"
+    x=$((x + width / 2))
+    y=$((y + height / 2))
+    white_there() {
+        local shown_there
+        shown_there=$(screen_pixel "$x" "$y")
+        [ "$shown_there" = "255 255 255" ] || { echo "at ($x, $y): $shown_there"; return 1; }
+    }
+    check "the ordinary window shows over it, white as xev draws it" white_there
+    xdotool mousemove "$x" "$y"
+    sleep 0.2
+    xdotool key q
+    check "a key typed with the pointer over that window reaches it" eventually grep -q '^KeyPress event' "$work/xev.log"
+    check "frames keep coming" more_frames 10
+    check "SIGINT ends it with status 0 within 2 s" signal_ends_cleanly INT
+    check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
+    kill "$xev_pid" "$wm_pid"
+    wait "$xev_pid" "$wm_pid" 2>/dev/null
 }
 
 # ---- Streams that others hold or stop --------------------------------------------------------

@@ -20,12 +20,14 @@ chmod 0755 "$work"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/games/geocentric
-images=$work/solid
-mkdir "$images"
-solid_scene_images "$images"
 home=$work/home
 mkdir "$home"
-# The README's line, and one with images of plain colours, whose globe can be measured.
+# Images of plain colours, whose globe can be measured, in a folder of the daemon's home.
+images=$home/heavens
+mkdir "$images"
+solid_scene_images "$images"
+# The README's lines: the installed images, and the user's own, named from the home folder as
+# the README does (the daemon starts its modules without a shell to expand ~).
 cat >"$home/.xscreensaver" <<EOF_SETTINGS
 mode: one
 selected: 0
@@ -35,7 +37,7 @@ fade: False
 unfade: False
 timeout: 0:30:00
 programs: geocentric --root \\n\\
-          geocentric --root --images $images \\n
+          geocentric --root --images ~/heavens \\n
 EOF_SETTINGS
 
 as_daemon_user=()
@@ -116,7 +118,7 @@ check "the centre shows the textured globe" eventually globe_is_textured screen_
 check "after -deactivate the module is gone within 2 s" deactivated_within_2_s
 check "having exited with status 0" eventually ended_with_zero "$pid"
 
-check "-select 2 starts it with plain images" activate 2
+check "-select 2 starts it with the plain images in ~/heavens" activate 2
 pid=$(module_pid)
 round() {
     local width height

@@ -8,9 +8,10 @@
 // program never shows a window of its own; call it just before glutCreateWindow. Host 0 is the
 // whole screen: on X the root window, where the scene lies below every other window and takes no
 // keys or buttons, as a desktop's background does; on Windows a window of its own over the
-// primary monitor, above all others and without the pointer. A host that does not exist or cannot
-// hold the scene's window (one for input only, or on another screen) ends the program with a
-// message and status 1.
+// primary monitor, above all others and without the pointer, with every other monitor covered
+// in black. A host that does not exist or cannot hold the scene's window (on X one for input
+// only, or on another screen) ends the program with a message and status 1; on Windows a host
+// that is no child window, and so no preview pane, with status 2.
 void placeNextMappedWindowInHost(unsigned long host);
 
 // Called once, right after glutCreateWindow, with the window's context current: finishes what

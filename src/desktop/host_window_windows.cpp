@@ -1,5 +1,6 @@
-// The screen saver's window on Windows: over the whole primary monitor, or out of sight with each
-// frame copied into the preview window of the settings, which another program owns.
+// The screen saver's window on Windows: over the whole primary monitor, with the others covered in
+// black, or out of sight with each frame copied into the preview window of the settings, which
+// another program owns.
 //
 // A GL window made a child of the preview window stays invisible under Wine, and a window of
 // another process is no place for our context anyway. Reading each frame back and drawing it with
@@ -92,6 +93,47 @@ void copyFrameToPreview() {
     ReleaseDC(topLevel, device);
 }
 
+// The other monitors are covered in black, each by a window of its own, which a click also ends:
+// one globe on the primary monitor, none cut across a monitor's edge.
+LRESULT CALLBACK coverWindowEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            endSaver();
+        case WM_SETCURSOR:
+            SetCursor(nullptr);
+            return TRUE;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+BOOL CALLBACK coverMonitor(HMONITOR monitor, HDC /*device*/, LPRECT /*area*/, LPARAM /*data*/) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info) == 0 || (info.dwFlags & MONITORINFOF_PRIMARY) != 0) {
+        return TRUE;
+    }
+    const RECT& area = info.rcMonitor;
+    CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"geocentric cover", L"",
+                    WS_POPUP | WS_VISIBLE, area.left, area.top, area.right - area.left,
+                    area.bottom - area.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return TRUE;
+}
+
+void coverOtherMonitors() {
+    WNDCLASSW cover{};
+    cover.lpfnWndProc = coverWindowEvent;
+    cover.hInstance = GetModuleHandleW(nullptr);
+    cover.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    cover.lpszClassName = L"geocentric cover";
+    if (RegisterClassW(&cover) == 0) return;
+    EnumDisplayMonitors(nullptr, nullptr, coverMonitor, 0);
+}
+
 // The preview's inner size, at least a pixel each way.
 bool previewSize(int* width, int* height) {
     RECT inner{};
@@ -118,6 +160,13 @@ void placeNextMappedWindowInHost(unsigned long host) {
         writeLine(StandardStream::error, "geocentric: there is no window %lu to draw in\n", host);
         std::exit(1);
     }
+    // The settings' preview pane is a child window. Any other, the desktop's say, would have the
+    // saver paint over the screen with nothing to end it.
+    if ((GetWindowLongPtrW(hosting.preview, GWL_STYLE) & WS_CHILD) == 0) {
+        writeLine(StandardStream::error,
+                  "geocentric: window %lu is no preview pane: /p takes a child window\n", host);
+        std::exit(2);
+    }
     // Just right of every monitor: GLUT shows the window as it makes it.
     glutInitWindowPosition(
         GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN), 0);
@@ -134,6 +183,7 @@ HostFrameCopier finishWindowInHost() {
         glutMouseFunc(endOnButton);
         glutPassiveMotionFunc(endOnMove);
         glutMotionFunc(endOnMove);
+        coverOtherMonitors();
         return nullptr;
     }
     // Neither in the taskbar nor in Alt-Tab, and the settings keep the keyboard.

@@ -4,6 +4,7 @@
 // starts "SCR /p HANDLE" on the pane, and after SECONDS destroys the pane, as the settings do
 // when they close. Then waits up to 5 s for the saver and exits with its status, saying how long
 // it took to end; 3 if it did not.
+// preview-host desktop: prints the desktop window's handle, which is no preview pane, in decimal.
 
 #include <windows.h>
 
@@ -29,8 +30,14 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "desktop") {
+        std::printf("%llu\n", static_cast<unsigned long long>(
+                                  reinterpret_cast<UINT_PTR>(GetDesktopWindow())));
+        return 0;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: preview-host SCR WIDTH HEIGHT SECONDS\n");
+        std::fprintf(stderr,
+                     "usage: preview-host SCR WIDTH HEIGHT SECONDS, or preview-host desktop\n");
         return 2;
     }
     const int width = std::atoi(argv[2]);
