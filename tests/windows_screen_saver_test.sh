@@ -4,8 +4,9 @@
 # there with /S it covers the screen with the installed images and a round globe and hides the
 # pointer, and a key, a click or a move of the pointer past a few pixels ends it with status 0,
 # while a 1-pixel move does not; with /p it draws in the preview pane of another program's
-# window, and ends when the pane goes; with /c it shows a box, and ends with status 0 when the box
-# is closed.
+# window, and ends when the pane goes, and refuses a handle that is no pane (the desktop's); with
+# /c it shows a box, and ends with status 0 when the box is closed. Wine shows one monitor on a
+# virtual X server of two screens, so the black covers of the other monitors are not seen here.
 # Usage: windows_screen_saver_test.sh SETUP.exe BUILD_FOLDER PREVIEW_HOST.exe CURSOR_SHOWN
 #   (CURSOR_SHOWN: the native tests/support/cursor-shown, which reads the pointer's image)
 set -uo pipefail
@@ -106,6 +107,20 @@ check "its own window is out of sight" out_of_sight
 window=
 check "when the pane goes, it ends with status 0" exits_cleanly
 grep -v '^freeglut\|^This is quite likely' "$work/preview"
+
+# A preview pane is a child window: the desktop's handle, say, is refused, where the saver would
+# paint over the whole screen with nothing to end it.
+desktop=$("$wine" "$preview_host" desktop 2>/dev/null | tr -d '\r')
+refuses_the_desktop() {
+    local status
+    [ -n "$desktop" ] || { echo "no handle for the desktop"; return 1; }
+    (cd "$work" && timeout 60 "$wine" "$saver" /p "$desktop" >"$work/out" 2>"$work/err")
+    status=$?
+    ((status == 2)) || { echo "status $status"; return 1; }
+    grep -qxF "geocentric: window $desktop is no preview pane: /p takes a child window" "$work/err" ||
+        { echo "it said:"; cat "$work/err"; return 1; }
+}
+check "/p with the desktop's handle, which is no pane, is refused with status 2" refuses_the_desktop
 
 # The settings: a box titled "geocentric", closed with Return.
 (cd "$work" && exec "$wine" "$saver" /c >"$work/out" 2>"$work/err") &
