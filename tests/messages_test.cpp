@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "named_case.h"
 
@@ -229,6 +230,43 @@ INSTANTIATE_TEST_SUITE_P(Channels, GoneReader,
                          ::testing::Values(ReaderCase{"Pipe", smallPipe},
                                            ReaderCase{"Socket", smallSocket}),
                          caseName);
+
+// A screen saver's stop thread finishes the lines while the frame thread is held up elsewhere:
+// the lines dropped while the reader fell behind are counted once the reader has room again.
+TEST(StopFromAnotherThread, TellsTheDroppedLines) {
+    const Channel channel = smallPipe();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
+    constexpr int WRITTEN = 500;
+    for (int number = 0; number < WRITTEN; ++number) {
+        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+    }
+    std::string arrived = drain(channel.readEnd);
+    bool finished = false;
+    std::thread([&finished] { finished = finishLinesWithin(50); }).join();
+    arrived += drain(channel.readEnd);
+    alarm(0);
+
+    EXPECT_TRUE(finished);
+    const Reading reading = readBack(arrived);
+    EXPECT_EQ(reading.wrong, "");
+    EXPECT_EQ(reading.notices, 1) << "the count, after the last line that got through";
+    EXPECT_GT(reading.dropped, 0);
+    EXPECT_EQ(reading.delivered + reading.dropped, WRITTEN);
+}
+
+// Muted lines are dropped without a count: they would only say again what was said.
+TEST(MutedLines, GoWithoutAWord) {
+    const Channel channel = smallPipe();
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
+    writeLine(StandardStream::error, "%s\n", lineNumbered(0).c_str());
+    muteLines(true);
+    writeLine(StandardStream::error, "%s\n", lineNumbered(1).c_str());
+    muteLines(false);
+    writeLine(StandardStream::error, "%s\n", lineNumbered(2).c_str());
+    finishLines();
+    alarm(0);
+    EXPECT_EQ(drain(channel.readEnd), lineNumbered(0) + "\n" + lineNumbered(2) + "\n");
+}
 
 // Lines to a file arrive every one: a file is written in full, and never dropped from.
 TEST(RegularFile, KeepsEveryLine) {
