@@ -19,8 +19,8 @@ enum class DefaultImages {
 
 // Makes the image folder the working folder, so that the images are read there with the
 // fallbacks and messages of any missing one: the folder given (--images, a leading ~/ standing for
-// the home folder), or when it is empty the default. Called once, before the first frame. Returns false, having said why, when the folder
-// given cannot be entered.
+// the home folder), or when it is empty the default. Called once, before the first frame. Returns
+// false, having said why, when the folder given cannot be entered.
 bool enterImageFolder(const std::string& given, DefaultImages fallback);
 
 #endif
