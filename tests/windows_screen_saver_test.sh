@@ -117,7 +117,8 @@ refuses_the_desktop() {
     (cd "$work" && timeout 60 "$wine" "$saver" /p "$desktop" >"$work/out" 2>"$work/err")
     status=$?
     ((status == 2)) || { echo "status $status"; return 1; }
-    grep -qxF "geocentric: window $desktop is no preview pane: /p takes a child window" "$work/err" ||
+    tr -d '\r' <"$work/err" |
+        grep -qxF "geocentric: window $desktop is no preview pane: /p takes a child window" ||
         { echo "it said:"; cat "$work/err"; return 1; }
 }
 check "/p with the desktop's handle, which is no pane, is refused with status 2" refuses_the_desktop
