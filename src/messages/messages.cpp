@@ -118,12 +118,12 @@ void finishRecords(int millisecondsEach, Clock::time_point lastDeadline) {
 }  // namespace
 
 void writeLine(StandardStream stream, const char* format, ...) {
-    const std::lock_guard<std::timed_mutex> held(recordsLock);
-    if (muted) return;
     std::va_list arguments;
     va_start(arguments, format);
     const std::string line = formatted(format, arguments);
     va_end(arguments);
+    const std::lock_guard<std::timed_mutex> held(recordsLock);
+    if (muted) return;
 
     StreamRecord& record = recordOf(stream);
     int cause = 0;
