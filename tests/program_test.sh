@@ -782,8 +782,10 @@ part_signals() {
 part_desktop() {
     local shown wm_pid xev_pid xev_window x y width height
     # twm places windows at once (RandomPlacement) and never holds the server while it does.
+    # F12 lowers the window under the pointer to the bottom of the stack, as a user may.
     printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
-        'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$work/twmrc"
+        'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' \
+        '"F12" = : window : f.lower' >"$work/twmrc"
     LC_ALL=C twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
     wm_pid=$!
     xev -geometry 300x200+200+200 >"$work/xev.log" 2>&1 &
@@ -813,6 +815,9 @@ part_desktop() {
     sleep 0.2
     xdotool key q
     check "a key typed with the pointer over that window reaches it" eventually grep -q '^KeyPress event' "$work/xev.log"
+    xdotool key F12
+    check "lowered to the bottom by the window manager, it still shows over it" eventually white_there
+    check "and the scene is the lowest again" lowest
     check "frames keep coming" more_frames 10
     check "SIGINT ends it with status 0 within 2 s" signal_ends_cleanly INT
     check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"

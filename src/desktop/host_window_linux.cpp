@@ -21,7 +21,8 @@ struct Hosting {
     Window scene = 0;
     Display* watcher = nullptr;
     bool hostGone = false;
-    bool hidden = false;  // the host is unmapped
+    bool hidden = false;     // the host is unmapped
+    bool onTheRoot = false;  // the desktop's background, kept below every other window
     int width = 0;
     int height = 0;
 };
@@ -90,12 +91,15 @@ void placeInHostIfAsked(Display* display, Window window) {
                   DisplayString(display));
         std::exit(1);
     }
-    const bool onTheRoot = hosting.host == 0;
-    if (onTheRoot) hosting.host = DefaultRootWindow(hosting.watcher);
+    hosting.onTheRoot = hosting.host == 0;
+    if (hosting.onTheRoot) hosting.host = DefaultRootWindow(hosting.watcher);
     xlibErrorHandler = XSetErrorHandler(handleXError);
 
     XWindowAttributes attributes;
-    XSelectInput(hosting.watcher, hosting.host, StructureNotifyMask);
+    // On the root, its children's restacking too: a window lowered to the bottom must not go
+    // below the background.
+    XSelectInput(hosting.watcher, hosting.host,
+                 StructureNotifyMask | (hosting.onTheRoot ? SubstructureNotifyMask : 0));
     if (XGetWindowAttributes(hosting.watcher, hosting.host, &attributes) == 0 || hosting.hostGone) {
         writeLine(StandardStream::error, "geocentric: there is no window 0x%lx to draw in\n",
                   hosting.host);
@@ -121,25 +125,38 @@ void placeInHostIfAsked(Display* display, Window window) {
     XReparentWindow(display, window, hosting.host, 0, 0);
     XResizeWindow(display, window, static_cast<unsigned>(hosting.width),
                   static_cast<unsigned>(hosting.height));
-    if (onTheRoot) lieBelowEverything(display, window);
+    if (hosting.onTheRoot) lieBelowEverything(display, window);
 }
 
 HostState followHostWindow() {
     if (hosting.watcher == nullptr) return HostState::shown;
     int width = hosting.width;
     int height = hosting.height;
+    bool anotherAtTheBottom = false;
     while (XPending(hosting.watcher) > 0) {
         XEvent event;
         XNextEvent(hosting.watcher, &event);
-        if (event.type == DestroyNotify) hosting.hostGone = true;
-        if (event.type == UnmapNotify) hosting.hidden = true;
-        if (event.type == MapNotify) hosting.hidden = false;
-        if (event.type == ConfigureNotify) {
+        if (event.type == DestroyNotify && event.xdestroywindow.window == hosting.host) {
+            hosting.hostGone = true;
+        }
+        if (event.type == UnmapNotify && event.xunmap.window == hosting.host) hosting.hidden = true;
+        if (event.type == MapNotify && event.xmap.window == hosting.host) hosting.hidden = false;
+        if (event.type == ConfigureNotify && event.xconfigure.window == hosting.host) {
             width = event.xconfigure.width;
             height = event.xconfigure.height;
         }
+        // Another of the root's children restacked to the bottom, below the background.
+        if (event.type == ConfigureNotify && event.xconfigure.window != hosting.host &&
+            event.xconfigure.window != hosting.scene && event.xconfigure.above == None) {
+            anotherAtTheBottom = true;
+        }
+        if (event.type == CirculateNotify && event.xcirculate.window != hosting.scene &&
+            event.xcirculate.place == PlaceOnBottom) {
+            anotherAtTheBottom = true;
+        }
     }
     if (hosting.hostGone) return HostState::gone;
+    if (anotherAtTheBottom) XLowerWindow(hosting.glutDisplay, hosting.scene);
     if (width != hosting.width || height != hosting.height) {
         hosting.width = width;
         hosting.height = height;
