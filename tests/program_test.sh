@@ -815,9 +815,18 @@ part_desktop() {
     sleep 0.2
     xdotool key q
     check "a key typed with the pointer over that window reaches it" eventually grep -q '^KeyPress event' "$work/xev.log"
+    # twm's frame of the window goes to the bottom, and the scene goes back below it.
+    local frame
+    frame=$(xwininfo -id "$xev_window" -tree | awk '/Parent window id:/ { print $4 }')
+    frame_just_above_the_scene() {
+        local stack
+        stack=$(xwininfo -root -children | awk '/^ +0x/ { print $1 }' | tail -n 2 | tr '\n' ' ')
+        [ "$stack" = "$frame $(printf '0x%x' "$window") " ] || { echo "the lowest two: $stack"; return 1; }
+    }
     xdotool key F12
-    check "lowered to the bottom by the window manager, it still shows over it" eventually white_there
-    check "and the scene is the lowest again" lowest
+    check "lowered to the bottom by the window manager, the window goes back above the scene" \
+        eventually frame_just_above_the_scene
+    check "and shows over it" white_there
     check "frames keep coming" more_frames 10
     check "SIGINT ends it with status 0 within 2 s" signal_ends_cleanly INT
     check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
