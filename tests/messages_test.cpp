@@ -123,6 +123,16 @@ std::string lineNumbered(int number) {
            ".ppm: No such file or directory";
 }
 
+// Writes line `number` to standard error, as the program writes its lines.
+void writeLineNumbered(int number) {
+    writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+}
+
+// Writes lines 0 to count - 1.
+void writeLinesNumbered(int count) {
+    for (int number = 0; number < count; ++number) writeLineNumbered(number);
+}
+
 struct Reading {
     int delivered = 0;
     long long dropped = 0;
@@ -190,11 +200,11 @@ TEST_P(SlowReader, DropsWholeLinesAndCountsThem) {
     constexpr int WRITTEN_WHILE_READ = 200;
     int number = 0;
     for (; number < WRITTEN_UNREAD; ++number) {
-        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+        writeLineNumbered(number);
     }
     std::string arrived = drain(channel.readEnd);
     for (; number < WRITTEN_UNREAD + WRITTEN_WHILE_READ; ++number) {
-        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
+        writeLineNumbered(number);
         arrived += drain(channel.readEnd);
     }
     alarm(0);
@@ -219,9 +229,7 @@ TEST_P(GoneReader, EndsNothing) {
     const Channel channel = GetParam().open();
     ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
     close(channel.readEnd);
-    for (int number = 0; number < 100; ++number) {
-        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
-    }
+    writeLinesNumbered(100);
     alarm(0);
     SUCCEED() << "still here";
 }
@@ -237,9 +245,7 @@ TEST(StopFromAnotherThread, TellsTheDroppedLines) {
     const Channel channel = smallPipe();
     ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
     constexpr int WRITTEN = 500;
-    for (int number = 0; number < WRITTEN; ++number) {
-        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
-    }
+    writeLinesNumbered(WRITTEN);
     std::string arrived = drain(channel.readEnd);
     bool finished = false;
     std::thread([&finished] { finished = finishLinesWithin(50); }).join();
@@ -258,11 +264,11 @@ TEST(StopFromAnotherThread, TellsTheDroppedLines) {
 TEST(MutedLines, GoWithoutAWord) {
     const Channel channel = smallPipe();
     ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
-    writeLine(StandardStream::error, "%s\n", lineNumbered(0).c_str());
+    writeLineNumbered(0);
     muteLines(true);
-    writeLine(StandardStream::error, "%s\n", lineNumbered(1).c_str());
+    writeLineNumbered(1);
     muteLines(false);
-    writeLine(StandardStream::error, "%s\n", lineNumbered(2).c_str());
+    writeLineNumbered(2);
     finishLines();
     alarm(0);
     EXPECT_EQ(drain(channel.readEnd), lineNumbered(0) + "\n" + lineNumbered(2) + "\n");
@@ -273,9 +279,7 @@ TEST(RegularFile, KeepsEveryLine) {
     const Channel file = scratchFile();
     ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(file));
     constexpr int WRITTEN = 5000;
-    for (int number = 0; number < WRITTEN; ++number) {
-        writeLine(StandardStream::error, "%s\n", lineNumbered(number).c_str());
-    }
+    writeLinesNumbered(WRITTEN);
     alarm(0);
     lseek(file.readEnd, 0, SEEK_SET);
     const Reading back = readBack(drain(file.readEnd));

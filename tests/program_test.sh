@@ -481,23 +481,33 @@ program_options() {
         options_exit 1 "" "geocentric: there is no window 0x7ffffe to draw in"$'\n' --window-id=0x7ffffe
 }
 
+# open_host WIDTH HEIGHT [input-only]: a host window, as xscreensaver makes one, in $host; told
+# "unmap" or "map" through host_command, and gone with close_host.
+open_host() {
+    coproc HOST { "$host_window" "$@"; }
+    read -r -t 10 host <&"${HOST[0]}"
+    [ -n "$host" ]
+}
+host_command() {
+    local reply
+    echo "$1" >&"${HOST[1]}"
+    read -r -t 10 reply <&"${HOST[0]}" && [ "$reply" = "$1ped" ]
+}
+close_host() { eval "exec ${HOST[1]}>&-"; wait "$HOST_PID" 2>/dev/null; }
+
 # Hosts X will not take the scene's window into end it with status 1, saying why, as a host
 # that does not exist does.
 hosts_that_cannot_hold_it() {
     local host
-    exec {host_in}> >(exec "$host_window" 400 300 input-only >"$work/input-only")
-    eventually test -s "$work/input-only"
-    host=$(cat "$work/input-only")
+    open_host 400 300 input-only
     check "an input-only host ends it with status 1, saying so" options_exit 1 "" \
         "geocentric: window $host cannot hold the scene: it takes input only"$'\n' --window-id "$host"
-    exec {host_in}>&-
-    exec {host_in}> >(DISPLAY=$DISPLAY.1 exec "$host_window" 400 300 >"$work/other-screen")
-    eventually test -s "$work/other-screen"
-    host=$(cat "$work/other-screen")
+    close_host
+    DISPLAY=$DISPLAY.1 open_host 400 300
     check "a host on another screen ends it with status 1, saying so" options_exit 1 "" \
         "geocentric: window $host cannot hold the scene: it is on another screen of the display"$'\n' \
         --window-id "$host"
-    exec {host_in}>&-
+    close_host
 }
 
 # A screen's worth of solid colours: a green globe on a blue backdrop with a black star box.
@@ -564,9 +574,7 @@ saver_in_a_host() {
     "$map_request_wm" >"$work/map-requests" &
     wm_pid=$!
     check "the window manager holds the screen" eventually grep -qx ready "$work/map-requests"
-    coproc HOST { "$host_window" 1600 900; }
-    read -r -t 10 host <&"${HOST[0]}"
-    check "a host window stands in for xscreensaver's" test -n "$host"
+    check "a host window stands in for xscreensaver's" open_host 1600 900
     shown=$(solid_saver_images hosted)
     export GEOCENTRIC_PROBE="$(globe_edge_probes 1600 900) $(globe_edge_probes 1200 900)" \
         GEOCENTRIC_PROBE_FILE=$shown/probe
@@ -580,7 +588,7 @@ saver_in_a_host() {
     unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
     check "it never asked for a window of its own" no_map_request
     check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
-    eval "exec ${HOST[1]}>&-"
+    close_host
     check "the host's going ends it within 2 s" within 2 program_ended
     check "with status 0" exits_cleanly
     kill "$wm_pid"
@@ -624,20 +632,6 @@ window_with_images() {
 }
 # says FILE LINE: FILE holds LINE; otherwise shows what it holds.
 says() { grep -qxF "$2" "$1" || { echo "it said:"; cat "$1"; return 1; }; }
-
-# open_host WIDTH HEIGHT: a host window, as xscreensaver makes one, in $host; told "unmap" or "map"
-# through host_command, and gone with close_host.
-open_host() {
-    coproc HOST { "$host_window" "$1" "$2"; }
-    read -r -t 10 host <&"${HOST[0]}"
-    [ -n "$host" ]
-}
-host_command() {
-    local reply
-    echo "$1" >&"${HOST[1]}"
-    read -r -t 10 reply <&"${HOST[0]}" && [ "$reply" = "$1ped" ]
-}
-close_host() { eval "exec ${HOST[1]}>&-"; wait "$HOST_PID" 2>/dev/null; }
 
 # The frame count has stood still for a second.
 frames_stand_still() {

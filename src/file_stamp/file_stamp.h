@@ -21,7 +21,7 @@ struct ReadRecord {
     ReadOutcome outcome = ReadOutcome::failed;
     bool steady = false;         // the file looked the same before and after the read
     FileStamp stamp;             // the file as it was when the read began
-    std::int64_t startedNs = 0;  // the file-system clock when the read began
+    std::int64_t startedNs = 0;  // the file-system clock when the read began; 0: never read
 };
 
 // What a read taught: the file before and after the read, the clock when it began, and what the

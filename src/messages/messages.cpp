@@ -104,9 +104,9 @@ void writePendingUntil(StandardStream stream, StreamRecord& record, Clock::time_
 // The rest of any cut line, then the count of the lines dropped since the last that got through;
 // each step waits for room until its own deadline at most.
 void finishRecords(int millisecondsEach, Clock::time_point lastDeadline) {
+    const auto each = std::chrono::milliseconds(millisecondsEach);
     for (StandardStream stream : {StandardStream::output, StandardStream::error}) {
         StreamRecord& record = recordOf(stream);
-        const auto each = std::chrono::milliseconds(millisecondsEach);
         writePendingUntil(stream, record, std::min(Clock::now() + each, lastDeadline));
         if (!record.pending.empty() || record.dropped == 0) continue;
         record.pending = dropNotice(record);

@@ -40,8 +40,6 @@ struct ImageTexture {
     // After a build GL could not make (out of memory): when to try again, unless the file
     // changes first.
     std::optional<Clock::time_point> retryBuildAt;
-    // Told once per change: the file as it was when its last failure was told.
-    std::optional<FileStamp> failureToldAt;
 };
 
 FailureReports failureReports = FailureReports::everyLoad;
@@ -154,23 +152,6 @@ bool buildMipmaps(const char* path, int width, int height, const unsigned char* 
 
 // Reads the file into its texture. Returns false, leaving the texture alone, when every attempt
 // fails.
-bool readIntoTexture(ImageTexture& image, const FileStamp& before);
-
-// readIntoTexture, saying why it failed as failureReports asks.
-bool readIntoTextureTelling(ImageTexture& image, const FileStamp& before) {
-    if (failureReports == FailureReports::everyLoad) return readIntoTexture(image, before);
-    const bool toldAlready = image.failureToldAt && *image.failureToldAt == before;
-    muteLines(toldAlready);
-    const bool read = readIntoTexture(image, before);
-    muteLines(false);
-    if (read) {
-        image.failureToldAt.reset();
-    } else {
-        image.failureToldAt = before;
-    }
-    return read;
-}
-
 bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     const ReadRecord previous = image.lastRead;
     const std::int64_t startedNs = fileClockNs();
@@ -208,6 +189,22 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     image.lastRead.outcome = ReadOutcome::failed;
     image.retryBuildAt = Clock::now() + BUILD_RETRY_INTERVAL;
     return false;
+}
+
+// Whether the file's last read (or build) failed on the file as it is now: told once per change,
+// that failure has been told.
+bool failedAsItIsNow(const ImageTexture& image, const FileStamp& now) {
+    const ReadRecord& last = image.lastRead;
+    return last.startedNs != 0 && last.outcome == ReadOutcome::failed && last.stamp == now;
+}
+
+// readIntoTexture, saying why it failed as failureReports asks.
+bool readIntoTextureTelling(ImageTexture& image, const FileStamp& before) {
+    if (failureReports == FailureReports::everyLoad) return readIntoTexture(image, before);
+    muteLines(failedAsItIsNow(image, before));
+    const bool read = readIntoTexture(image, before);
+    muteLines(false);
+    return read;
 }
 
 // A failed build waits for its retry time unless the file has changed since.
