@@ -14,6 +14,29 @@ as_root() {
 
 package_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
+# How long apt waits for another apt or dpkg to let go of its locks: on a new desktop, unattended
+# upgrades hold them for minutes.
+APT_LOCK_SECONDS=${GEOCENTRIC_APT_LOCK_SECONDS:-600}
+
+# apt_get ARGUMENTS...: apt-get as root and quiet, waiting for the locks that another apt or dpkg
+# holds; when it fails, what it said goes to standard error. apt waits for dpkg's lock itself;
+# the lock of the package lists, which it does not wait for, is tried again every two seconds.
+apt_get() {
+    local said status deadline=$((SECONDS + APT_LOCK_SECONDS))
+    said=$(mktemp)
+    while :; do
+        status=0
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -qq \
+            -o DPkg::Lock::Timeout="$APT_LOCK_SECONDS" "$@" >"$said" 2>&1 || status=$?
+        ((status != 0)) && ((SECONDS < deadline)) &&
+            grep -q "^E: Could not get lock /var/lib/apt/lists/lock" "$said" || break
+        sleep 2
+    done
+    ((status == 0)) || { grep -v "^N: " "$said" >&2; echo "apt-get $1 failed with status $status" >&2; }
+    rm -f "$said"
+    return "$status"
+}
+
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
     local missing=()
@@ -23,9 +46,8 @@ ensure_packages() {
     done
     ((${#missing[@]})) || return 0
     echo "Installing ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    apt_get update
+    apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev

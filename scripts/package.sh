@@ -61,9 +61,8 @@ Description: what building geocentric's Debian package needs
 EOF
     dpkg-deb --root-owner-group -b "$folder/geocentric-build-deps" "$folder/geocentric-build-deps.deb" >/dev/null
     echo "Installing geocentric-build-deps: ${depends//$'\n'/ }"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "$PWD/$folder/geocentric-build-deps.deb" >/dev/null 2>&1
+    apt_get update
+    apt_get install -y --no-install-recommends "$PWD/$folder/geocentric-build-deps.deb"
 }
 
 # The source package, made from a copy of the tree without the builds and version control.
