@@ -51,8 +51,10 @@ Channel smallSocket() {
     return {ends[0], ends[1]};
 }
 
-// Over loopback TCP a send can take part of a line, where a local socket takes all or nothing.
-Channel smallTcpConnection() {
+// A loopback TCP connection. With a buffer size, both ends have buffers of that many bytes;
+// with 0, the system's, which grow to megabytes as the writer writes. Over TCP a send can take
+// part of a line, where a local socket takes all or nothing.
+Channel tcpConnection(int bufferBytes) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0) return {};
     sockaddr_in address{};
@@ -70,8 +72,9 @@ Channel smallTcpConnection() {
         close(listener);
         return {};
     }
-    const int size = 4096;
-    setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    if (bufferBytes > 0) {
+        setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    }
     if (connect(writer, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         close(listener);
         close(writer);
@@ -79,8 +82,14 @@ Channel smallTcpConnection() {
     }
     const int reader = accept(listener, nullptr, nullptr);
     close(listener);
-    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (bufferBytes > 0) {
+        setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    }
     return {writer, reader};
+}
+
+Channel smallTcpConnection() {
+    return tcpConnection(4096);
 }
 
 // A file of the test's own, already unlinked, written through one descriptor and read through
@@ -221,6 +230,28 @@ INSTANTIATE_TEST_SUITE_P(Channels, SlowReader,
                                            ReaderCase{"Socket", smallSocket},
                                            ReaderCase{"TcpConnection", smallTcpConnection}),
                          caseName);
+
+// A TCP reader that reads nothing until the writer has gone: the line that filled the
+// connection went in part once, and its rest never followed. Lines of varied lengths, far beyond
+// what the system's buffers grow to, and then the end as the program ends.
+TEST(UnreadTcpConnection, GetsNoCutLineAtTheEnd) {
+    const Channel channel = tcpConnection(0);
+    ASSERT_NO_FATAL_FAILURE(writeStandardErrorTo(channel));
+    constexpr int WRITTEN = 300000;
+    writeLinesNumbered(WRITTEN);
+    finishLines();
+    alarm(0);
+    close(STDERR_FILENO);
+
+    std::string arrived;
+    char bytes[65536];
+    for (ssize_t n = 0; (n = read(channel.readEnd, bytes, sizeof bytes)) > 0;) {
+        arrived.append(bytes, static_cast<std::size_t>(n));
+    }
+    const Reading reading = readBack(arrived);
+    EXPECT_EQ(reading.wrong, "");
+    EXPECT_LT(reading.delivered, WRITTEN) << "the connection never filled";
+}
 
 class GoneReader : public ::testing::TestWithParam<ReaderCase> {};
 

@@ -8,8 +8,9 @@
 #            image
 #   identity the window's class and icon, already there when it asks to be mapped
 #   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
-#            late, a TCP connection at exit, a terminal that hangs up or stops, a file-size limit
-#            and a full disk
+#            late, a terminal that hangs up or stops, a file-size limit and a full disk
+#   sockets  a TCP connection whose reader falls behind, and one whose reader never reads while
+#            the program runs
 #   earth    the globe made from a map by geocentric-earth: north up, east right, each place
 #            where a globe seen from the eye shows it
 #   saver    the program's own options, and the screen saver in a window of another program's
@@ -913,33 +914,43 @@ late_fifo_reader() {
     check "the late reader gets whole lines and drop notices" whole_lines_only "$late/err" '.*'
 }
 
-# A TCP connection whose reader falls behind and reads again as the program ends: the cut line is
-# finished and the lines dropped since the last that got through are counted, at exit.
-tcp_at_exit() {
-    local tcp listener port shown delivered dropped
-    tcp=$(folder_with tcp)
+# tcp_listener FOLDER STREAM [BUFFER]: a listener on a port of its own ($port, its process
+# $listener) that reads nothing until FOLDER/go appears, then reads its one connection into
+# FOLDER/read until the connection ends; and FOLDER/connect.pl PORT COMMAND..., which runs the
+# command with STREAM (STDOUT or STDERR) on a connection to it. With BUFFER, both ends have
+# buffers of that many bytes, so that the connection fills within a second; without, the system's
+# own, which grow to megabytes.
+tcp_listener() {
+    local folder=$1 stream=$2 buffer=${3:-0}
     perl -MIO::Socket::INET -MSocket -e '
-        my ($port_file, $go, $out) = @ARGV;
+        my ($port_file, $go, $out, $buffer) = @ARGV;
         my $listener = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1", LocalPort => 0,
             ReuseAddr => 1) or die "listen: $!";
-        setsockopt($listener, SOL_SOCKET, SO_RCVBUF, 4096);
+        setsockopt($listener, SOL_SOCKET, SO_RCVBUF, 0 + $buffer) if $buffer;
         open(my $p, ">", $port_file) or die; print $p $listener->sockport, "\n"; close $p;
         my $connection = $listener->accept or die "accept: $!";
         select(undef, undef, undef, 0.05) until -e $go;
         open(my $o, ">", $out) or die; binmode $o;
         while (sysread($connection, my $bytes, 65536)) { print $o $bytes }
-        close $o;' "$tcp/port" "$tcp/go" "$tcp/err" &
+        close $o;' "$folder/port" "$folder/go" "$folder/read" "$buffer" &
     listener=$!
-    eventually test -s "$tcp/port"
-    port=$(cat "$tcp/port")
-    # A small send buffer of its own, so that the connection fills within a second.
-    cat >"$tcp/connect.pl" <<'PERL'
+    eventually test -s "$folder/port"
+    port=$(cat "$folder/port")
+    cat >"$folder/connect.pl" <<PERL
 use IO::Socket::INET; use Socket;
-my $port = shift;
-my $socket = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $port) or die "connect: $!";
-setsockopt($socket, SOL_SOCKET, SO_SNDBUF, 4096) or die;
-open(STDERR, ">&", $socket) or die; exec @ARGV or die;
+my \$port = shift;
+my \$socket = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => \$port) or die "connect: \$!";
+setsockopt(\$socket, SOL_SOCKET, SO_SNDBUF, $buffer) or die if $buffer;
+open($stream, ">&", \$socket) or die; exec @ARGV or die;
 PERL
+}
+
+# A TCP connection whose reader falls behind and reads again as the program ends: the cut line is
+# finished and the lines dropped since the last that got through are counted, at exit.
+tcp_at_exit() {
+    local tcp listener port shown delivered dropped
+    tcp=$(folder_with tcp)
+    tcp_listener "$tcp" STDERR 4096
     check "window appears with standard error on a TCP connection" \
         start "$tcp" '>out' "perl $tcp/connect.pl $port"
     check "the connection fills while the reader reads nothing" within 60 send_queue_full "$port"
@@ -950,19 +961,57 @@ PERL
     shown=$(frames)
     "$close_window" "$window"
     touch "$tcp/go"
-    eventually test -e "$tcp/err"
+    eventually test -e "$tcp/read"
     kill -CONT "$pid"
     check "it closes with status 0" exits_cleanly
     [ -z "$pid" ] || stop  # the listener reads until the program has gone
     wait "$listener"
-    check "the reader got only whole lines" whole_lines_only "$tcp/err" 'the reader fell behind'
-    delivered=$(grep -c ': No such file or directory$' "$tcp/err")
-    dropped=$(drop_count "$tcp/err")
+    check "the reader got only whole lines" whole_lines_only "$tcp/read" 'the reader fell behind'
+    delivered=$(grep -c ': No such file or directory$' "$tcp/read")
+    dropped=$(drop_count "$tcp/read")
     echo "$shown frames or more: $delivered lines delivered, $dropped told dropped"
     # The lines dropped after the last that got through are counted only at exit.
     check "every line is delivered or counted: twelve a frame, four for each image" \
         test $((delivered + dropped)) -ge $((12 * shown))
 }
+# Standard output on a TCP connection whose reader reads nothing until the program has gone:
+# however the connection stood when it filled, the reader then gets only whole lines. The system's
+# buffers grow to take over a hundred thousand key lines; a line that filled them used to go in
+# part, and the rest never followed.
+tcp_never_read() {
+    local never listener port keys
+    never=$(folder_with never "$earth" "$space" "$stars")
+    tcp_listener "$never" STDOUT
+    check "window appears with standard output on a TCP connection" \
+        start "$never" '2>err' "perl $never/connect.pl $port"
+    keys=$(printf 'x %.0s' $(seq 10000))
+    # Full when the lines of ten thousand keys more leave its queue as it was.
+    key_lines_fill() {
+        local before
+        before=$(send_queue "$port")
+        # shellcheck disable=SC2086 # one key a word
+        timeout 30 xdotool key --delay 0 $keys && sleep 1
+        [ "$(send_queue "$port")" = "$before" ]
+    }
+    check "the connection fills with key lines while the reader reads nothing" \
+        within 150 key_lines_fill
+    check "it closes with status 0" closes_cleanly
+    touch "$never/go"
+    wait "$listener"
+    check "the reader got only whole lines" whole_key_lines "$never/read"
+    echo "$(grep -c "^Pressing 120 doesn't do anything.\$" "$never/read") key lines delivered"
+}
+# The file holds the instructions, then lines for the key x and drop notices, and ends with a
+# line's end.
+whole_key_lines() {
+    [ "$(head -c ${#instructions} "$1")" = "${instructions%$'\n\n'}" ] ||
+        { echo "the instructions are not first: $(head -c 200 "$1" | cat -A)"; return 1; }
+    [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] ||
+        { echo "ends on a cut line: $(tail -c 60 "$1" | cat -A)"; return 1; }
+    ! tail -c +$((${#instructions} + 1)) "$1" | grep -vxF "Pressing 120 doesn't do anything." |
+        grep -vE '^geocentric: [0-9]+ lines? dropped: the reader fell behind$' | grep -m 3 .
+}
+
 # The terminal goes away: the program, its session's leader, gets SIGHUP, and keeps running.
 terminal_hangs_up() {
     local hangup
@@ -1039,10 +1088,14 @@ full_disk() {
     umount "$disk"
 }
 
+part_sockets() {
+    tcp_at_exit
+    tcp_never_read
+}
+
 part_readers() {
     other_users_pipe
     late_fifo_reader
-    tcp_at_exit
     terminal_hangs_up
     terminal_stops
     file_size_limit

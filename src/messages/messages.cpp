@@ -97,7 +97,7 @@ void writePendingUntil(StandardStream stream, StreamRecord& record, Clock::time_
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return;
-        waitForRoom(stream, static_cast<int>(left.count()));
+        waitForRoom(stream, record.pending.size(), static_cast<int>(left.count()));
     }
 }
 

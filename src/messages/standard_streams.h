@@ -23,19 +23,20 @@ struct StreamWrite {
     int error;
 };
 
-// Writes the bytes to the stream. It takes all of them, the first few (a socket short of room),
-// or none. Before prepareStandardStreams it writes through stdio (where tests capture it) and
-// waits as stdio does. After it, on Linux, a pipe, a socket or a terminal never makes it wait, and
-// a file takes a write whole or not at all, so that it never ends on a cut line. On Windows a pipe
-// takes whole writes into its writer thread's queue, up to a bound, and anything else goes
-// through stdio.
+// Writes the bytes to the stream. It takes all of them, the first few (a socket short of room,
+// but never a TCP connection), or none. Before prepareStandardStreams it writes through stdio
+// (where tests capture it) and waits as stdio does. After it, on Linux, a pipe, a socket or a
+// terminal never makes it wait, and a file takes a write whole or not at all, so that it never ends
+// on a cut line. On Windows a pipe takes whole writes into its writer thread's queue, up to a
+// bound, and anything else goes through stdio.
 StreamWrite writeWithoutWaiting(StandardStream stream, const char* bytes, std::size_t count);
 
 // Whether lines the stream has no room for are to be kept until it has: a terminal's, whose
 // reader may stop for a while (Ctrl-S, a stopped `script`) and must still get every line.
 bool keepsLinesUntilRoom(StandardStream stream);
 
-// Waits up to the time given for the stream to have room; for the last lines, at exit.
-bool waitForRoom(StandardStream stream, int milliseconds);
+// Waits up to the time given for the stream to have room for COUNT bytes; for the last lines, at
+// exit.
+bool waitForRoom(StandardStream stream, std::size_t count, int milliseconds);
 
 #endif

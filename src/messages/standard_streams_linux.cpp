@@ -2,6 +2,8 @@
 // raise ignored, and pipes, sockets and terminals written without ever waiting for their reader.
 
 #include <fcntl.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -9,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +28,7 @@ enum class Sink {
     own,     // a pipe or a terminal, through a description of our own that never waits
     polled,  // a pipe or a terminal that cannot be opened again: written only when it has room
     socket,  // a socket: sends that never wait
+    tcp,     // a TCP connection: sends that never wait, each only when the line fits whole
 };
 
 struct Output {
@@ -50,7 +55,13 @@ int descriptorOf(StandardStream stream) {
 Output outputFor(int descriptor) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) return {Sink::file, descriptor, false};
-    if (S_ISSOCK(status.st_mode)) return {Sink::socket, descriptor, false};
+    if (S_ISSOCK(status.st_mode)) {
+        int protocol = 0;
+        socklen_t size = sizeof protocol;
+        const bool tcp = getsockopt(descriptor, SOL_SOCKET, SO_PROTOCOL, &protocol, &size) == 0 &&
+                         protocol == IPPROTO_TCP;
+        return {tcp ? Sink::tcp : Sink::socket, descriptor, false};
+    }
     const bool terminal = isatty(descriptor) != 0;
     if (!S_ISFIFO(status.st_mode) && !terminal) return {Sink::file, descriptor, false};
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
@@ -123,6 +134,36 @@ StreamWrite writeWhole(int descriptor, const char* bytes, std::size_t count) {
     return {done, 0};
 }
 
+// A send that never waits; it may take only the first few bytes.
+StreamWrite sendWithoutWaiting(int descriptor, const char* bytes, std::size_t count) {
+    ssize_t sent = 0;
+    do {
+        sent = send(descriptor, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return result(sent);
+}
+
+// What a TCP segment costs its send queue beyond its bytes: its buffer's bookkeeping, 866 bytes
+// on Linux 6, with room to spare.
+constexpr std::uint32_t SEGMENT_OVERHEAD = 2048;
+
+// Whether COUNT more bytes go into a TCP connection's send queue whole. TCP copies a send into
+// the queue's last segment, or a new one while the queue is below the send buffer's size; so a
+// send that fills the queue stops at a segment's end, and the reader gets part of a line that
+// the rest of may never follow. The kernel's count of the queue, segments' overhead included,
+// tells: with the bytes and one new segment below the send buffer's size, no send of them stops
+// part-way. A kernel without that count (before Linux 4.12) sends as any socket.
+bool tcpTakesWhole(int descriptor, std::size_t count) {
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof memory;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, memory, &size) != 0 ||
+        size < sizeof memory) {
+        return true;
+    }
+    const std::uint64_t queued = memory[SK_MEMINFO_WMEM_QUEUED];
+    return queued + count + SEGMENT_OVERHEAD < memory[SK_MEMINFO_SNDBUF];
+}
+
 bool hasRoom(int descriptor, int milliseconds) {
     pollfd wanted{descriptor, POLLOUT, 0};
     int ready = 0;
@@ -131,6 +172,22 @@ bool hasRoom(int descriptor, int milliseconds) {
     } while (ready < 0 && errno == EINTR);
     // A pipe with no reader says so with POLLERR; the write then fails at once and tells why.
     return ready > 0;
+}
+
+// Waits up to the time given for a TCP connection to take COUNT bytes whole. Poll tells of room
+// once a third of the send buffer is free, which may be less than that; the queue is then looked
+// at again every few milliseconds.
+bool tcpRoomWithin(int descriptor, std::size_t count, int milliseconds) {
+    constexpr int LOOK_AGAIN_MILLISECONDS = 5;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!tcpTakesWhole(descriptor, count)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !hasRoom(descriptor, static_cast<int>(left.count()))) return false;
+        if (!tcpTakesWhole(descriptor, count)) poll(nullptr, 0, LOOK_AGAIN_MILLISECONDS);
+    }
+    return true;
 }
 
 }  // namespace
@@ -176,13 +233,11 @@ StreamWrite writeWithoutWaiting(StandardStream stream, const char* bytes, std::s
             if (!hasRoom(output.descriptor, 0)) return {0, 0};
             return result(
                 writeRetrying(output.descriptor, bytes, count < PIPE_BUF ? count : PIPE_BUF));
-        case Sink::socket: {
-            ssize_t sent = 0;
-            do {
-                sent = send(output.descriptor, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
-            } while (sent < 0 && errno == EINTR);
-            return result(sent);
-        }
+        case Sink::socket:
+            return sendWithoutWaiting(output.descriptor, bytes, count);
+        case Sink::tcp:
+            if (!tcpTakesWhole(output.descriptor, count)) return {0, 0};
+            return sendWithoutWaiting(output.descriptor, bytes, count);
     }
     return {0, 0};
 }
@@ -191,7 +246,7 @@ bool keepsLinesUntilRoom(StandardStream stream) {
     return outputOf(stream).terminal;
 }
 
-bool waitForRoom(StandardStream stream, int milliseconds) {
+bool waitForRoom(StandardStream stream, std::size_t count, int milliseconds) {
     const Output& output = outputOf(stream);
     switch (output.sink) {
         case Sink::stdio:
@@ -201,6 +256,8 @@ bool waitForRoom(StandardStream stream, int milliseconds) {
         case Sink::polled:
         case Sink::socket:
             return hasRoom(output.descriptor, milliseconds);
+        case Sink::tcp:
+            return tcpRoomWithin(output.descriptor, count, milliseconds);
     }
     return true;
 }

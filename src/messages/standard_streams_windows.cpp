@@ -184,7 +184,7 @@ bool keepsLinesUntilRoom(StandardStream /*stream*/) {
 }
 
 // For a pipe: until its writer has written something, or the time is up.
-bool waitForRoom(StandardStream stream, int milliseconds) {
+bool waitForRoom(StandardStream stream, std::size_t /*count*/, int milliseconds) {
     PipeWriter& writer = writerOf(stream);
     if (writer.pipe == nullptr) return true;
     EnterCriticalSection(&writer.lock);
