@@ -4,8 +4,8 @@
 #   fifo     a FIFO named like an image: refused at once, four lines a frame, then replaced
 #   streams  standard output or error closed, a pipe whose reader goes away or falls behind, a
 #            terminal and a file that must keep every line
-#   memory   a texture too large for the address space left, and memory coming back after a huge
-#            image
+#   memory   a texture too large for the address space left, memory coming back after a huge
+#            image, and the peak while a 16385 x 16385 image loads
 #   identity the window's class and icon, already there when it asks to be mapped
 #   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
 #            late, a terminal that hangs up or stops, a file-size limit and a full disk
@@ -405,6 +405,25 @@ part_memory() {
     # own, so only the plain build on the Gallium drivers is held to this.
     if [ "$sanitized" = 0 ] && [ "${GALLIUM_DRIVER:-llvmpipe}" != zink ]; then
         check "resident memory comes back to within 50 MB" test $((after - before)) -le $((50 * 1024))
+    fi
+    check "it closes with status 0" closes_cleanly
+
+    # 16385 x 16385, 805 MB of pixels, scaled to the 16384 x 16384 texture the driver holds (4
+    # bytes a texel and a third more for the chain): the peak before the first frame stays within
+    # twice the pixels and that texture.
+    local bounded peak bound
+    bounded=$(folder_with bounded "$space" "$stars")
+    printf 'P6\n16385 16385\n255\n' >"$bounded/$earth"
+    truncate -s $(($(stat -c %s "$bounded/$earth") + 16385 * 16385 * 3)) "$bounded/$earth"
+    check "window appears with a 16385 x 16385 earth" start "$bounded"
+    check "its first frame comes" within 120 more_frames 1
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    bound=$(((2 * 16385 * 16385 * 3 + 16384 * 16384 * 4 * 4 / 3) / 1024))
+    echo "peak resident memory: $((peak / 1024)) MiB, bound $((bound / 1024)) MiB"
+    # The sanitizers' shadow memory and zink's staging of each upload (2858 MiB here, close to
+    # the bound) are not the program's.
+    if [ "$sanitized" = 0 ] && [ "${GALLIUM_DRIVER:-llvmpipe}" != zink ]; then
+        check "the peak is within twice the pixels and the texture" test "$peak" -le "$bound"
     fi
     check "it closes with status 0" closes_cleanly
 }

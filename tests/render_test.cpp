@@ -2,6 +2,7 @@
 // files go missing or change, and what a frame leaves behind.
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "named_case.h"
+#include "render/glu_scaling.h"
 #include "render/renderer.h"
 #include "render/texture_cache.h"
 #include "scene_frames.h"
@@ -131,13 +133,14 @@ TEST_F(SceneFrames, ReplacedFileShowsInTheNextFrame) {
 struct SizeCase : NamedCase {
     int width;
     int height;
+    bool scaledDown = false;  // past what GL holds, so said on standard error
 };
 
 class ImageSizes : public SceneFrames, public ::testing::WithParamInterface<SizeCase> {};
 
 // Whatever its size, a solid image shows its colour on every layer. These are the sizes whose
 // width GLU scales and whose height it keeps, which its mipmap builder gets wrong by itself, and
-// widths past the largest texture.
+// widths past the largest texture, which are said to be scaled down.
 TEST_P(ImageSizes, ShowTheirColourOnEveryLayer) {
     const SizeCase& c = GetParam();
     writeSolidImage(EARTH_IMAGE, EARTH, c.width, c.height);
@@ -145,7 +148,16 @@ TEST_P(ImageSizes, ShowTheirColourOnEveryLayer) {
     writeSolidImage(STAR_IMAGE, STARS, c.width, c.height);
     ::testing::internal::CaptureStderr();
     expectScene(nextFrame(), unlitEarth(EARTH), squared(SPACE) + squared(STARS));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::string told;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    for (const char* path : {EARTH_IMAGE, SPACE_IMAGE, STAR_IMAGE}) {
+        if (!c.scaledDown) break;
+        told += std::string(path) + ": scaled down from " + std::to_string(c.width) + " x " +
+                std::to_string(c.height) + " to " + std::to_string(largest) + " x " +
+                std::to_string(c.height) + ", the largest texture this OpenGL holds\n";
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,8 +167,66 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"ThousandByTwo", 1000, 2}, SizeCase{"ThreeByFour", 3, 4},
                       SizeCase{"WiderThanATextureByOne", 16385, 1},
                       SizeCase{"WiderThanATextureByFour", 16385, 4},
-                      SizeCase{"WidestByOne", 65535, 1}),
+                      SizeCase{"WidestByOne", 65535, 1, true}),
     caseName);
+
+struct ScalingCase : NamedCase {
+    int width;
+    int height;
+    int outWidth;
+    int outHeight;
+};
+
+class GluScaling : public SceneFrames, public ::testing::WithParamInterface<ScalingCase> {};
+
+// Scaled here, an image is what gluBuild2DMipmaps makes of it, to the byte: level 0 of its build
+// from the image, or, for a side exactly halved, level 1 of its build from an image of twice the
+// size. The pixels vary in every channel, so that each weight of the box filter shows.
+TEST_P(GluScaling, GivesWhatGluBuilds) {
+    const ScalingCase& c = GetParam();
+    const bool halved = c.width == 2 * c.outWidth && c.height == 2 * c.outHeight;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(c.width) * c.height * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<unsigned char>((i * 2654435761U) >> 13U);
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 3, c.width, c.height, GL_RGB, GL_UNSIGNED_BYTE,
+                                pixels.data()),
+              0);
+    GLint gluWidth = 0;
+    GLint gluHeight = 0;
+    const int level = halved ? 1 : 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &gluWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &gluHeight);
+    ASSERT_EQ(gluWidth, c.outWidth);
+    ASSERT_EQ(gluHeight, c.outHeight);
+    std::vector<unsigned char> built(static_cast<std::size_t>(c.outWidth) * c.outHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, built.data());
+    glDeleteTextures(1, &texture);
+
+    std::vector<unsigned char> scaled(built.size());
+    scaleRgbAsGluBuilds(c.width, c.height, pixels.data(), c.outWidth, c.outHeight, scaled.data());
+    std::size_t first = 0;
+    while (first < built.size() && built[first] == scaled[first]) ++first;
+    EXPECT_EQ(first, built.size()) << "first differing byte, of " << built.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSidesOrTheHeight, GluScaling,
+                         ::testing::Values(ScalingCase{"FiveByThree", 5, 3, 4, 4},
+                                           ScalingCase{"SixBySix", 6, 6, 8, 8},
+                                           ScalingCase{"OneByThree", 1, 3, 1, 4},
+                                           ScalingCase{"TwoByFive", 2, 5, 2, 4},
+                                           ScalingCase{"ThreeBySeven", 3, 7, 4, 8},
+                                           ScalingCase{"OddSizes", 1023, 769, 1024, 1024},
+                                           ScalingCase{"Thousand", 1000, 1000, 1024, 1024},
+                                           ScalingCase{"TallAndNarrow", 7, 3000, 8, 2048},
+                                           ScalingCase{"AWorldMap", 5400, 2700, 4096, 2048},
+                                           ScalingCase{"Halved", 64, 32, 32, 16}),
+                         caseName);
 
 // Screen left and bottom are texture s = 0 and t = 0 (the file's first row) on every layer: the
 // backdrop and the box by their texture coordinates, the earth by sphere mapping.

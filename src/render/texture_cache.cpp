@@ -15,12 +15,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_stamp/file_stamp.h"
 #include "image/ppm.h"
 #include "messages/messages.h"
 #include "platform/platform.h"
+#include "render/glu_scaling.h"
 
 namespace {
 
@@ -111,35 +113,63 @@ bool roomForMipmaps(int width, int height) {
     return room;
 }
 
-// gluBuild2DMipmaps (GLU 9.0) gets level 0 wrong when it scales an image's width but not its
-// height: the last row comes out black, which is all of an image 1 or 2 pixels high (3 x 1,
-// 1000 x 2, 16385 x 1) and a row of any other. Such an image is scaled here first, by GLU's
-// gluScaleImage, to the size gluBuild2DMipmaps would have chosen; every other image goes to it
-// as it is. GLU_OUT_OF_MEMORY when the build or the scaled copy cannot be had.
-GLint buildWithGlu(int width, int height, const unsigned char* pixels) {
+// Mesa keeps a texture whose first image is level 0 in storage for that level alone, and once the
+// chain is complete copies every level into storage for the whole of it: twice the texture's
+// memory at once, 2.7 GB for 16384 x 16384. A first image of a deeper level, with both sides
+// above 1 so that level 0's size follows from it, gets storage for the whole chain at once, which
+// the build then fills. The build writes that level too, so nothing of this stays.
+void reserveWholeChain(int width, int height) {
+    int level = 0;
+    while ((width >> (level + 1)) >= 2 && (height >> (level + 1)) >= 2) ++level;
+    if (level == 0) return;
+    glTexImage2D(GL_TEXTURE_2D, level, 3, width >> level, height >> level, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, nullptr);
+}
+
+// Scales the image to the size gluBuild2DMipmaps would have chosen, as it would, so that its
+// original can be let go before the build and never shares memory with the texture: within
+// twice its pixels while it is scaled, and within the texture and its copy at the size GL holds
+// while it is built. gluBuild2DMipmaps (GLU 9.0) itself gets level 0 wrong when it scales an
+// image's width but not its height: the last row comes out black, which is all of an image 1 or
+// 2 pixels high (3 x 1, 1000 x 2, 16385 x 1) and a row of any other. Such an image is scaled by
+// GLU's gluScaleImage instead. An image already of its size goes to the build as it is.
+// GLU_OUT_OF_MEMORY when the build or the scaled copy cannot be had.
+GLint buildWithGlu(const char* path, int width, int height, PixelBuffer pixels) {
     int scaledWidth = 0;
     int scaledHeight = 0;
     sizeGluScalesTo(width, height, &scaledWidth, &scaledHeight);
     if (!roomForMipmaps(scaledWidth, scaledHeight)) return GLU_OUT_OF_MEMORY;
-    if (scaledWidth == width || scaledHeight != height) {
-        return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    if (scaledWidth < nearestPowerOfTwo(width) || scaledHeight < nearestPowerOfTwo(height)) {
+        writeLine(StandardStream::error,
+                  "%s: scaled down from %d x %d to %d x %d, the largest texture this OpenGL "
+                  "holds\n",
+                  path, width, height, scaledWidth, scaledHeight);
     }
-    std::unique_ptr<unsigned char[]> scaled(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(scaledWidth) *
-                                         static_cast<std::size_t>(height) * 3]);
-    if (!scaled) return GLU_OUT_OF_MEMORY;
-    const GLint error = gluScaleImage(GL_RGB, width, height, GL_UNSIGNED_BYTE, pixels, scaledWidth,
-                                      height, GL_UNSIGNED_BYTE, scaled.get());
-    if (error != 0) return error;
-    return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, scaledWidth, height, GL_RGB, GL_UNSIGNED_BYTE,
-                             scaled.get());
+    if (scaledWidth != width || scaledHeight != height) {
+        PixelBuffer scaled(static_cast<unsigned char*>(std::malloc(
+            static_cast<std::size_t>(scaledWidth) * static_cast<std::size_t>(scaledHeight) * 3)));
+        if (!scaled) return GLU_OUT_OF_MEMORY;
+        if (scaledHeight == height) {
+            const GLint error = gluScaleImage(GL_RGB, width, height, GL_UNSIGNED_BYTE, pixels.get(),
+                                              scaledWidth, height, GL_UNSIGNED_BYTE, scaled.get());
+            if (error != 0) return error;
+        } else {
+            scaleRgbAsGluBuilds(width, height, pixels.get(), scaledWidth, scaledHeight,
+                                scaled.get());
+        }
+        pixels = std::move(scaled);
+    }
+    // Only now, with the original let go: the driver may fill the chain's storage at once.
+    reserveWholeChain(scaledWidth, scaledHeight);
+    return gluBuild2DMipmaps(GL_TEXTURE_2D, 3, scaledWidth, scaledHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                             pixels.get());
 }
 
-bool buildMipmaps(const char* path, int width, int height, const unsigned char* pixels) {
+bool buildMipmaps(const char* path, int width, int height, PixelBuffer pixels) {
     // Errors of earlier calls are not this build's.
     for (int stale = 0; stale < 8 && glGetError() != GL_NO_ERROR; ++stale) {
     }
-    const GLint gluError = buildWithGlu(width, height, pixels);
+    const GLint gluError = buildWithGlu(path, width, height, std::move(pixels));
     const GLenum glError = glGetError();
     if (gluError == 0 && glError == GL_NO_ERROR) return true;
     const GLenum error = gluError != 0 ? static_cast<GLenum>(gluError) : glError;
@@ -177,7 +207,7 @@ bool readIntoTexture(ImageTexture& image, const FileStamp& before) {
     if (image.name == 0) glGenTextures(1, &image.name);
     glBindTexture(GL_TEXTURE_2D, image.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (buildMipmaps(image.path.c_str(), width, height, pixels.get())) {
+    if (buildMipmaps(image.path.c_str(), width, height, std::move(pixels))) {
         image.width = width;
         image.height = height;
         image.retryBuildAt.reset();
