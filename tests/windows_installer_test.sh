@@ -19,15 +19,35 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\geocentr
 settled() { /usr/lib/wine/wineserver64 -w; }
 registry() { "$wine" reg query "$@" 2>/dev/null | tr -d '\r'; }
 
+status_is() {  # STATUS COMMAND...
+    local expected=$1 status
+    shift
+    "$@"
+    status=$?
+    ((status == expected)) || { echo "exit status $status"; return 1; }
+}
+system_saver=$drive/windows/system32/geocentric.scr
+no_trace() {  # nothing of geocentric in the registry, the Start menu or System32
+    ! grep -qi geocentric "$GEOCENTRIC_WINEPREFIX/system.reg" || { echo "a key in the registry"; return 1; }
+    test ! -e "$(dirname "$shortcut")" -a ! -e "$system_saver" || { echo "a shortcut or the saver"; return 1; }
+}
+
 # Wine's programs take the display of the first one in the prefix, so the display comes first.
 start_xvfb || exit 1
+# A folder that not even root can write in: C: is a Unix folder, and this one of it is /proc.
+"$wine" cmd /c exit >/dev/null 2>&1  # makes the prefix
+ln -s /proc "$drive/ro"
+check "setup.exe /S into a folder that cannot be written fails with status 1" \
+    status_is 1 "$wine" "$setup" /S '/D=C:\ro\geocentric'
+settled
+check "and leaves no trace" no_trace
+rm "$drive/ro"
 check "setup.exe /S exits 0" "$wine" "$setup" /S
 settled
 installed_files() { (cd "$installed" && ls | sort); }
 check "the program, the screen saver, the images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
     diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
         "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
-system_saver=$drive/windows/system32/geocentric.scr
 check "and the screen saver is in System32 too, where Windows lists savers" \
     cmp "$installed/geocentric.scr" "$system_saver"
 # Debian 13's lnkinfo doubles each backslash of a path; 12's prints it as it is.
@@ -45,6 +65,15 @@ check "its publisher" test "$(entry Publisher)" = "The geocentric developers"
 check "and its icon" test "$(entry DisplayIcon)" = 'C:\Program Files\geocentric\geocentric.exe'
 echo "uninstall key:"
 registry "$uninstall_key"
+
+# A second folder while it is installed in the first: the first would be listed nowhere.
+check "setup.exe /S into a second folder fails with status 2" \
+    status_is 2 "$wine" "$setup" /S '/D=C:\second\geocentric'
+settled
+check "and changes nothing: the key and the shortcut name the first folder, the second is not made" \
+    test "$(entry DisplayIcon)" = 'C:\Program Files\geocentric\geocentric.exe' -a \
+    "$(shortcut_field 'Local path')" = 'C:\Program Files\geocentric\geocentric.exe' -a \
+    ! -e "$drive/second"
 
 # As the Start menu starts it: `start` in the shortcut's folder, where a console program would get
 # a console window of its own.
@@ -64,13 +93,6 @@ check "no console window opens beside it" only_its_window
 
 # Over the running program, an install or an uninstall fails and changes nothing: Windows keeps a
 # running program's file from being replaced or removed.
-status_is() {  # STATUS COMMAND...
-    local expected=$1 status
-    shift
-    "$@"
-    status=$?
-    ((status == expected)) || { echo "exit status $status"; return 1; }
-}
 exe_time() { stat -c %Y "$installed/geocentric.exe"; }
 before=$(exe_time)
 # Not settled here: the program runs on in the prefix, and wine waits for these two by itself.
@@ -89,6 +111,29 @@ check "the program still runs" timeout 5 xwininfo -id "$window"
 wait "$pid" 2>/dev/null
 pid=
 
+# The install folder's screen saver, as the Start menu's settings start it.
+"$wine" 'C:\Program Files\geocentric\geocentric.scr' /s >"$work/out" 2>"$work/err" &
+pid=$!
+check "the install folder's geocentric.scr /s opens its window" find_window 30
+saver_time() { stat -c %Y "$installed/geocentric.scr"; }
+before=$(saver_time)
+check "setup.exe /S over it fails with status 2" status_is 2 "$wine" "$setup" /S
+check "and leaves it alone" test "$(saver_time)" = "$before"
+check "Uninstall.exe /S with it running starts" "$wine" "$installed/Uninstall.exe" /S
+sleep 1
+check "and gives up" within 30 uninstaller_copy_done
+check "and removes nothing" test -e "$installed/geocentric.scr" -a -e "$shortcut"
+/usr/lib/wine/wineserver64 -k
+wait "$pid" 2>/dev/null
+pid=
+
+# The user's choice of screen saver, by its short name as Windows' settings write it.
+saver_setting() { registry 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE | sed -n 's/^ *SCRNSAVE.EXE *REG_SZ *//p'; }
+short_saver=$("$wine" cmd /c 'for %I in (C:\windows\system32\geocentric.scr) do @echo %~sI' 2>/dev/null | tr -d '\r')
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /d "$short_saver" /f >/dev/null 2>&1
+settled
+echo "screen saver setting: $(saver_setting)"
+
 check "Uninstall.exe /S exits 0" "$wine" 'C:\Program Files\geocentric\Uninstall.exe' /S
 settled
 check "no file or folder is left in Program Files" test ! -e "$installed"
@@ -96,6 +141,7 @@ check "no shortcut is left" test ! -e "$(dirname "$shortcut")"
 check "no screen saver is left in System32" test ! -e "$system_saver"
 check "the uninstall key is gone" bash -c "! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
 check "no key of its own is left in the registry" bash -c "! grep -qi geocentric '$GEOCENTRIC_WINEPREFIX/system.reg'"
+check "the user's screen saver setting no longer names it" test -z "$(saver_setting)"
 
 # Into a folder named outside the ANSI code page, with spaces: NSIS takes /D= unquoted and last,
 # which only a command line written out whole gives it. Wine reads the Unix command line in the
@@ -116,8 +162,32 @@ check "which shows the installed images" eventually globe_is_textured
 /usr/lib/wine/wineserver64 -k
 wait "$pid" 2>/dev/null
 pid=
-check "its Uninstall.exe /S removes it all" bash -c \
-    "LC_ALL=C.UTF-8 '$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星/geo centric' -a ! -e '$(dirname "$shortcut")'"
+# Both folders are the install's own, so the uninstaller takes both away.
+check "its Uninstall.exe /S removes it all, and the folder above it that the install made" bash -c \
+    "LC_ALL=C.UTF-8 '$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星' -a ! -e '$(dirname "$shortcut")'"
+/usr/lib/wine/wineserver64 -k
+
+# A folder of 296 characters: its program's path is past MAX_PATH, where a shortcut's target is
+# lost, so the shortcut names it by its short name.
+long_folder='C:'
+for part in 1 2 3 4 5; do long_folder+="\\folder-$part-with-a-name-long-enough-to-pass-max-path"; done
+long_folder+="\\folder-6-$(printf 'x%.0s' $(seq 23))\\geocentric"
+echo "a folder of ${#long_folder} characters"
+check "setup.exe /S into it exits 0" "$wine" "$setup" /S "/D=$long_folder"
+settled
+target_exists() {
+    local target
+    target=$(shortcut_field 'Local path')
+    [ -n "$target" ] && test -f "$("$wine" winepath -u "$target" 2>/dev/null | tr -d '\r')" ||
+        { echo "shortcut target: '$target'"; return 1; }
+}
+check "its shortcut names a program that is there" target_exists
+echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path' | sed 's/\\\\/\\/g' | tr -s ' \t' ' ')"
+# With _?=, the uninstaller does its work before it returns, and leaves itself and its folder.
+long_unix=$drive/${long_folder#C:\\}
+long_unix=${long_unix//\\//}
+check "Uninstall.exe /S _?=FOLDER returns once it has removed the program" \
+    bash -c "'$wine' '$long_folder\\Uninstall.exe' /S '_?=$long_folder' && test ! -e '$long_unix/geocentric.exe' -a -e '$long_unix/Uninstall.exe' -a ! -e '$(dirname "$shortcut")'"
 /usr/lib/wine/wineserver64 -k
 
 finish_checks
