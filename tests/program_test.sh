@@ -15,7 +15,8 @@
 #            where a globe seen from the eye shows it
 #   saver    the program's own options, and the screen saver in a window of another program's
 #            and on the root window of a 16:9 screen: filling it, round, and ending cleanly; hosts
-#            that cannot hold it, a hidden host, a very wide one, and a broken image told once
+#            that cannot hold it, a hidden host, a very wide one, one too large for the GL, and a
+#            broken image told once
 #   signals  the screen saver ending at once on SIGTERM while it loads a huge image, while another
 #            client holds the display server, and while the server is stopped
 #   desktop  the screen saver on the root window of a desktop with a window manager: below every
@@ -705,6 +706,25 @@ saver_on_a_very_wide_screen() {
 
 # lines_of FILE LINE: how many times FILE holds LINE.
 lines_of() { grep -cxF "$2" "$1"; }
+
+# A host far larger than any screen: llvmpipe and zink cannot hold the multisampled buffers of an
+# 11586 x 11586 window (over 2 GiB of samples), and draw nothing in it, fast, with no GL error;
+# the saver says so, once. softpipe does not multisample and holds them, at over 30 s a frame.
+saver_in_a_host_too_large() {
+    local shown told="geocentric: the window is 11586 x 11586, larger than this OpenGL draws: it shows nothing"
+    [ "${GALLIUM_DRIVER:-llvmpipe}" != softpipe ] ||
+        { echo "not run: softpipe draws the 11586 x 11586 host, at over 30 s a frame"; return 0; }
+    open_host 11586 11586
+    shown=$(solid_saver_images large)
+    check "the saver appears in an 11586 x 11586 host" \
+        start "$shown" "--window-id $host --images '$shown' >out 2>err"
+    check "it says the window is larger than the GL draws" \
+        within 60 grep -qxF "$told" "$shown/err"
+    check "once, however many frames follow" more_frames 200
+    check "just once" test "$(lines_of "$shown/err" "$told")" -eq 1
+    close_host
+    check "the host's going ends it with status 0" exits_cleanly
+}
 # A saver's lines go to the session's log for as long as the screen is saved: a missing or broken
 # image is told once, and again only when the file changes.
 saver_tells_a_broken_image_once() {
@@ -740,6 +760,7 @@ part_saver() {
     saver_on_the_root
     saver_in_a_hidden_host
     saver_on_a_very_wide_screen
+    saver_in_a_host_too_large
     saver_tells_a_broken_image_once
 }
 

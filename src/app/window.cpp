@@ -9,6 +9,7 @@
 #include "app/keys.h"
 #include "desktop/host_window.h"
 #include "desktop/window_label.h"
+#include "messages/messages.h"
 #include "render/renderer.h"
 #include "scene_facts/scene_facts.h"
 
@@ -48,9 +49,43 @@ void createSceneWindow(int* argc, char** argv) {
 
 namespace {
 
+FrameCopier hostCopier = nullptr;
+// Frames to go before the back buffer is looked at, at a new size: the first ones may still be
+// drawn at the old one. Negative once looked at.
+int framesBeforeLook = -1;
+bool toldTooLarge = false;
+
+// Whether the frame just drawn reached the back buffer's far corner. Past what the driver can
+// allocate (llvmpipe and zink give up on a multisampled 11585 x 11585 window, 2 GiB of samples)
+// frames come fast and show nothing, with no error, and a read of a pixel writes nothing. Read
+// twice, into two colours, a pixel that is there comes back the same both times.
+bool backBufferHeldTheFrame(int width, int height) {
+    unsigned char first[4] = {1, 2, 3, 0};
+    unsigned char second[4] = {254, 253, 252, 0};
+    glReadPixels(width - 1, height - 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, first);
+    glReadPixels(width - 1, height - 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, second);
+    return first[0] == second[0] && first[1] == second[1] && first[2] == second[2];
+}
+
+// After each frame: the host's copy, and, once at each new size, whether the GL drew it at all,
+// which a window far larger than a screen may be. Told once.
+void afterSaverFrame() {
+    if (hostCopier != nullptr) hostCopier();
+    if (framesBeforeLook < 0 || framesBeforeLook-- > 0) return;
+    const int width = glutGet(GLUT_WINDOW_WIDTH);
+    const int height = glutGet(GLUT_WINDOW_HEIGHT);
+    if (toldTooLarge || backBufferHeldTheFrame(width, height)) return;
+    toldTooLarge = true;
+    writeLine(
+        StandardStream::error,
+        "geocentric: the window is %d x %d, larger than this OpenGL draws: it shows nothing\n",
+        width, height);
+}
+
 // A screen fills with the scene undistorted, whatever its shape: the globe stays round, and the
 // backdrop reaches the sides of the widest screens.
 void fitProjection(int width, int height) {
+    framesBeforeLook = 3;
     glViewport(0, 0, width, height);
     if (width <= 0 || height <= 0) return;
     const double aspect = static_cast<double>(width) / height;
@@ -64,6 +99,7 @@ void createScreenSaverWindow(int* argc, char** argv, unsigned long host) {
     openScene(argc, argv);
     placeNextMappedWindowInHost(host);
     startScene();
-    copyEachFrameWith(finishWindowInHost());
+    hostCopier = finishWindowInHost();
+    copyEachFrameWith(afterSaverFrame);
     glutReshapeFunc(fitProjection);
 }
