@@ -707,23 +707,32 @@ saver_on_a_very_wide_screen() {
 # lines_of FILE LINE: how many times FILE holds LINE.
 lines_of() { grep -cxF "$2" "$1"; }
 
-# A host far larger than any screen: llvmpipe and zink cannot hold the multisampled buffers of an
-# 11586 x 11586 window (over 2 GiB of samples), and draw nothing in it, fast, with no GL error;
-# the saver says so, once. softpipe does not multisample and holds them, at over 30 s a frame.
+# A host far larger than any screen. Debian 12's llvmpipe and zink cannot hold the multisampled
+# buffers of an 11586 x 11586 window (over 2 GiB of samples), and draw nothing in it, fast, with
+# no GL error: the saver says so, once. A GL that holds them (softpipe, which does not
+# multisample, or Debian 13's llvmpipe) draws it at seconds a frame, and is left to it.
 saver_in_a_host_too_large() {
-    local shown told="geocentric: the window is 11586 x 11586, larger than this OpenGL draws: it shows nothing"
-    [ "${GALLIUM_DRIVER:-llvmpipe}" != softpipe ] ||
-        { echo "not run: softpipe draws the 11586 x 11586 host, at over 30 s a frame"; return 0; }
+    local shown from rate told="geocentric: the window is 11586 x 11586, larger than this OpenGL draws: it shows nothing"
     open_host 11586 11586
     shown=$(solid_saver_images large)
     check "the saver appears in an 11586 x 11586 host" \
         start "$shown" "--window-id $host --images '$shown' >out 2>err"
-    check "it says the window is larger than the GL draws" \
-        within 60 grep -qxF "$told" "$shown/err"
-    check "once, however many frames follow" more_frames 200
-    check "just once" test "$(lines_of "$shown/err" "$told")" -eq 1
+    sleep 3
+    from=$(frames)
+    sleep 2
+    rate=$((($(frames) - from) / 2))
+    if ((rate >= 20)); then
+        check "at $rate frames a second, it says the window is larger than the GL draws" \
+            within 10 grep -qxF "$told" "$shown/err"
+        check "once, however many frames follow" more_frames 200
+        check "just once" test "$(lines_of "$shown/err" "$told")" -eq 1
+    else
+        echo "not checked: this GL draws the 11586 x 11586 window, at $rate frames a second"
+        check "and says nothing of it" bash -c "! grep -qF 'larger than this OpenGL draws' '$shown/err'"
+    fi
+    kill -TERM "$pid"
+    check "SIGTERM ends it with status 0" exits_cleanly
     close_host
-    check "the host's going ends it with status 0" exits_cleanly
 }
 # A saver's lines go to the session's log for as long as the screen is saved: a missing or broken
 # image is told once, and again only when the file changes.
