@@ -56,9 +56,9 @@ int framesBeforeLook = -1;
 bool toldTooLarge = false;
 
 // Whether the frame just drawn reached the back buffer's far corner. Past what the driver can
-// allocate (llvmpipe and zink give up on a multisampled 11585 x 11585 window, 2 GiB of samples)
-// frames come fast and show nothing, with no error, and a read of a pixel writes nothing. Read
-// twice, into two colours, a pixel that is there comes back the same both times.
+// allocate (Debian 12's llvmpipe and zink give up on a multisampled 11585 x 11585 window, 2 GiB of
+// samples) frames come fast and show nothing, with no error, and a read of a pixel writes nothing.
+// Read twice, into two colours, a pixel that is there comes back the same both times.
 bool backBufferHeldTheFrame(int width, int height) {
     unsigned char first[4] = {1, 2, 3, 0};
     unsigned char second[4] = {254, 253, 252, 0};
