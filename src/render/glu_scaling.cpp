@@ -51,11 +51,18 @@ void halve(int width, int height, const unsigned char* in, unsigned char* out) {
     }
 }
 
+// The sample at P. GLU's filter reads one column past a row's end, with a weight of 0; on the last
+// row that is past the image, where this reads 0 instead.
+unsigned char sampleAt(const unsigned char* p, const unsigned char* end) {
+    return p < end ? *p : 0;
+}
+
 // The box of input samples under each output sample, its edges weighted by how much of them it
 // covers, divided by its area.
 void boxFilter(int widthin, int heightin, const unsigned char* datain, int widthout, int heightout,
                unsigned char* dataout) {
     const std::ptrdiff_t ysize = static_cast<std::ptrdiff_t>(widthin) * COMPONENTS;
+    const unsigned char* const end = datain + ysize * heightin;
     const std::ptrdiff_t group = COMPONENTS;
     const float convy = static_cast<float>(heightin) / static_cast<float>(heightout);
     const float convx = static_cast<float>(widthin) / static_cast<float>(widthout);
@@ -80,8 +87,10 @@ void boxFilter(int widthin, int heightin, const unsigned char* datain, int width
             float totals[COMPONENTS] = {0, 0, 0};
             const std::ptrdiff_t xindex = lowxInt * group;
             // Adds the samples at P, each times WEIGHT.
-            const auto add = [&totals](const unsigned char* p, float weight) {
-                for (int k = 0; k < COMPONENTS; ++k) totals[k] += static_cast<float>(p[k]) * weight;
+            const auto add = [&totals, end](const unsigned char* p, float weight) {
+                for (int k = 0; k < COMPONENTS; ++k) {
+                    totals[k] += static_cast<float>(sampleAt(p + k, end)) * weight;
+                }
             };
             if (highyInt > lowyInt && highxInt > lowxInt) {
                 // The first row.
@@ -111,8 +120,8 @@ void boxFilter(int widthin, int heightin, const unsigned char* datain, int width
                     left += ysize;
                     right += ysize;
                     for (int k = 0; k < COMPONENTS; ++k, ++left, ++right) {
-                        totals[k] += static_cast<float>(*left) * (1 - lowxFloat) +
-                                     static_cast<float>(*right) * highxFloat;
+                        totals[k] += static_cast<float>(sampleAt(left, end)) * (1 - lowxFloat) +
+                                     static_cast<float>(sampleAt(right, end)) * highxFloat;
                     }
                 }
             } else if (highyInt > lowyInt) {
