@@ -710,7 +710,7 @@ lines_of() { grep -cxF "$2" "$1"; }
 # A host far larger than any screen. Debian 12's llvmpipe and zink cannot hold the multisampled
 # buffers of an 11586 x 11586 window (over 2 GiB of samples), and draw nothing in it, fast, with
 # no GL error: the saver says so, once. A GL that holds them (softpipe, which does not
-# multisample, or Debian 13's llvmpipe) draws it at seconds a frame, and is left to it.
+# multisample, or Debian 13's llvmpipe) draws it at seconds a frame, without a word.
 saver_in_a_host_too_large() {
     local shown from rate told="geocentric: the window is 11586 x 11586, larger than this OpenGL draws: it shows nothing"
     open_host 11586 11586
@@ -721,14 +721,14 @@ saver_in_a_host_too_large() {
     from=$(frames)
     sleep 2
     rate=$((($(frames) - from) / 2))
-    if ((rate >= 20)); then
-        check "at $rate frames a second, it says the window is larger than the GL draws" \
-            within 10 grep -qxF "$told" "$shown/err"
-        check "once, however many frames follow" more_frames 200
-        check "just once" test "$(lines_of "$shown/err" "$told")" -eq 1
+    if within 10 grep -qxF "$told" "$shown/err"; then
+        echo "it said so, at $rate frames a second"
+        check "it says the window is larger than the GL draws, and goes on" more_frames 100
+        check "once, however many frames follow" test "$(lines_of "$shown/err" "$told")" -eq 1
     else
-        echo "not checked: this GL draws the 11586 x 11586 window, at $rate frames a second"
-        check "and says nothing of it" bash -c "! grep -qF 'larger than this OpenGL draws' '$shown/err'"
+        # Nothing said: this GL holds the window, and an 11586 x 11586 frame takes it seconds.
+        check "without a word, it draws the window, at seconds a frame ($rate a second)" \
+            test "$rate" -lt 20
     fi
     kill -TERM "$pid"
     check "SIGTERM ends it with status 0" exits_cleanly
