@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -174,18 +173,15 @@ bool hasRoom(int descriptor, int milliseconds) {
     return ready > 0;
 }
 
-// Waits up to the time given for a TCP connection to take COUNT bytes whole. Poll tells of room
-// once a third of the send buffer is free, which may be less than that; the queue is then looked
-// at again every few milliseconds.
+// Waits up to the time given for a TCP connection to have room, and for COUNT bytes a few
+// milliseconds more: poll tells of room once a third of the send buffer is free, which may be
+// less than COUNT needs. The caller looks again, within its own deadline.
 bool tcpRoomWithin(int descriptor, std::size_t count, int milliseconds) {
     constexpr int LOOK_AGAIN_MILLISECONDS = 5;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!tcpTakesWhole(descriptor, count)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !hasRoom(descriptor, static_cast<int>(left.count()))) return false;
-        if (!tcpTakesWhole(descriptor, count)) poll(nullptr, 0, LOOK_AGAIN_MILLISECONDS);
+    if (!hasRoom(descriptor, milliseconds)) return false;
+    if (!tcpTakesWhole(descriptor, count)) {
+        poll(nullptr, 0,
+             milliseconds < LOOK_AGAIN_MILLISECONDS ? milliseconds : LOOK_AGAIN_MILLISECONDS);
     }
     return true;
 }
