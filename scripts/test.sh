@@ -68,8 +68,11 @@ pass_suite() {
 
 # The packaging passes check for themselves that they leave /etc/apt as it was.
 pass_package() {
+    # The desktop shells that the window is tried under, headless: about 130 MB to download.
     ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}" xscreensaver
-    test_tree subreaper
+    ensure_packages kwin-wayland gnome-shell dbus-daemon dbus-bin libglib2.0-bin \
+        x11-apps x11-utils xdotool
+    test_tree subreaper close-window
     ctest --preset pass-package
 }
 

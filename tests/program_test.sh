@@ -6,7 +6,7 @@
 #            terminal and a file that must keep every line
 #   memory   a texture too large for the address space left, memory coming back after a huge
 #            image, and the peak while a 16385 x 16385 image loads
-#   identity the window's class and icon, already there when it asks to be mapped
+#   identity the window's class, icon and menu entry's name, already there when it asks to be mapped
 #   readers  streams that others hold or stop: another user's pipe, a FIFO whose reader comes
 #            late, a terminal that hangs up or stops, a file-size limit and a full disk
 #   sockets  a TCP connection whose reader falls behind, and one whose reader never reads while
@@ -428,8 +428,8 @@ part_memory() {
     fi
     check "it closes with status 0" closes_cleanly
 }
-# A window manager of one rule reads the window's class and icon when the window asks to be
-# mapped, as docks and window rules do when a window appears: they must be there already.
+# A window manager of one rule reads the window's class, icon and menu entry's name when the window
+# asks to be mapped, as docks and window rules do when a window appears: they must be there already.
 part_identity() {
     local shown requests last wm_pid
     shown=$(folder_with identity "$earth" "$space" "$stars")
@@ -444,7 +444,9 @@ part_identity() {
     check "at its map request the window has the menu entry's class" \
         grep -qF " class=\"geocentric\",\"$GEOCENTRIC_APP_ID\" " <<<"$last"
     check "and its icon in four sizes, 256 x 256 among them" \
-        grep -qE ' icon=([0-9]+x[0-9]+,){3}256x256$' <<<"$last"
+        grep -qE ' icon=([0-9]+x[0-9]+,){3}256x256 ' <<<"$last"
+    check "and the menu entry's name for the shells that go by it" \
+        grep -qE " entry=$GEOCENTRIC_APP_ID app-id=$GEOCENTRIC_APP_ID\$" <<<"$last"
     check "it closes with status 0" closes_cleanly
     kill "$wm_pid"
     wait "$wm_pid" 2>/dev/null

@@ -1,5 +1,8 @@
 // The window's class and icon as X window managers read them (ICCCM's WM_CLASS, EWMH's
-// _NET_WM_ICON), set on the window GLUT makes before it is first mapped (before_map_linux.h).
+// _NET_WM_ICON), and its menu entry's name as KWin reads it (_KDE_NET_WM_DESKTOP_FILE: KWin does
+// not go from the class to the entry) and as GNOME Shell reads it after the class
+// (_GTK_APPLICATION_ID), set on the window GLUT makes before it is first mapped
+// (before_map_linux.h).
 // Labelling it after the map instead would need a second map, which would show the window, take
 // it away and show it again, and a dock that files a window when it first appears would still
 // have it unlabelled.
@@ -7,6 +10,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <initializer_list>
 
 #include "desktop/before_map_linux.h"
 #include "desktop/window_icon.h"
@@ -27,6 +32,13 @@ void labelWindow(Display* display, Window window) {
     XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(WINDOW_ICON),
                     static_cast<int>(WINDOW_ICON_LENGTH));
+
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    static const unsigned char entry[] = GEOCENTRIC_DESKTOP_ENTRY;
+    for (const char* name : {"_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"}) {
+        XChangeProperty(display, window, XInternAtom(display, name, False), utf8, 8,
+                        PropModeReplace, entry, static_cast<int>(sizeof entry - 1));
+    }
 }
 
 }  // namespace

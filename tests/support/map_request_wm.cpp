@@ -1,10 +1,11 @@
 // map-request-wm: a window manager of one rule, for the tests. It takes the map requests of
 // top-level windows and, before granting each, prints what the window says of itself at that
 // moment, as docks and window rules that read a window as it appears see it:
-//   map-request WINDOW class="INSTANCE","CLASS" icon=16x16,32x32,...
-// with WINDOW in decimal, as xdotool gives it (class=none or icon=none when the property is
-// missing). Prints "ready" once it holds the root window's redirection, and exits 1 if another
-// window manager holds it.
+//   map-request WINDOW class="INSTANCE","CLASS" icon=16x16,32x32,... entry=NAME app-id=NAME
+// with WINDOW in decimal, as xdotool gives it, entry the menu entry's name as KWin reads it
+// (_KDE_NET_WM_DESKTOP_FILE) and app-id as GNOME Shell reads it (_GTK_APPLICATION_ID); each is
+// "none" when its property is missing. Prints "ready" once it holds the root window's redirection,
+// and exits 1 if another window manager holds it.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,6 +56,25 @@ std::string iconSizesOf(Display* display, Window window) {
     return sizes.empty() ? "none" : sizes;
 }
 
+// A UTF8_STRING property, as the string it holds.
+std::string textOf(Display* display, Window window, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
+                           &after, &data) != Success ||
+        data == nullptr || format != 8 || count == 0) {
+        if (data != nullptr) XFree(data);
+        return "none";
+    }
+    std::string text(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return text;
+}
+
 }  // namespace
 
 int main() {
@@ -78,8 +98,10 @@ int main() {
         XNextEvent(display, &event);
         if (event.type == MapRequest) {
             const Window window = event.xmaprequest.window;
-            std::printf("map-request %lu class=%s icon=%s\n", window,
-                        classOf(display, window).c_str(), iconSizesOf(display, window).c_str());
+            std::printf("map-request %lu class=%s icon=%s entry=%s app-id=%s\n", window,
+                        classOf(display, window).c_str(), iconSizesOf(display, window).c_str(),
+                        textOf(display, window, "_KDE_NET_WM_DESKTOP_FILE").c_str(),
+                        textOf(display, window, "_GTK_APPLICATION_ID").c_str());
             std::fflush(stdout);
             XMapWindow(display, window);
         } else if (event.type == ConfigureRequest) {
