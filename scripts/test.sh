@@ -13,7 +13,7 @@ source scripts/lib.sh
 PASSES=(suite package debian windows reproducible sanitize fuzz)
 declare -A ABOUT=(
     [suite]="the whole suite on llvmpipe, the format check among it, and its GL tests again on softpipe and zink (lavapipe)"
-    [package]="the Debian package: its install tree, menu entry and window, and its screen saver under xscreensaver"
+    [package]="the Debian package: its install tree, menu entry and window, its window under KWin and GNOME Shell, and its screen saver under xscreensaver"
     [debian]="the source package as Debian checks it, on Debian 12 and 13: sbuild, lintian, blhc, piuparts, autopkgtest, reprotest"
     [windows]="the Windows build under Wine: its tests, the real program, the zip, the installer and the screen saver"
     [reproducible]="both packages again from a clone elsewhere: the same bytes"
