@@ -161,8 +161,7 @@ run_kwin() {
 
 # ---- GNOME Shell -------------------------------------------------------------------------------
 # gnome_says: GNOME Shell's account of every window, one line each: its title, then the app its
-# window tracker files it under. Eval runs only in the shell's unsafe mode: an option from 44 on,
-# and before that a flag that the test's own extension sets.
+# window tracker files it under.
 gnome_says() {
     local said
     said=$(timeout 10 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
@@ -194,27 +193,35 @@ run_gnome_shell() {
     # which it would then ask for a session.
     check "a system bus of the test's own starts" start_bus system || return 1
     [ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd || return 1
-    local extra=()
-    if gnome-shell --help 2>&1 | grep -q -- --unsafe-mode; then
-        extra=(--unsafe-mode)
+    # Eval answers only in unsafe mode, which an extension of the test's own turns on: in the
+    # module form from GNOME Shell 45 on, and in the older form before.
+    local uuid=unsafe-mode@geocentric.test major
+    local folder=$HOME/.local/share/gnome-shell/extensions/$uuid
+    major=$(gnome-shell --version | awk '{ split($3, v, "."); print v[1] }')
+    mkdir -p "$folder" "$XDG_CONFIG_HOME/glib-2.0/settings"
+    printf '{ "uuid": "%s", "name": "Unsafe mode", "description": "For the test", "shell-version": ["%s"] }\n' \
+        "$uuid" "$major" >"$folder/metadata.json"
+    if ((major >= 45)); then
+        cat >"$folder/extension.js" <<'EOF'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class UnsafeMode extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() {}
+}
+EOF
     else
-        local uuid=unsafe-mode@geocentric.test
-        local folder=$HOME/.local/share/gnome-shell/extensions/$uuid
-        mkdir -p "$folder" "$XDG_CONFIG_HOME/glib-2.0/settings"
-        printf '{ "uuid": "%s", "name": "Unsafe mode", "description": "For the test", "shell-version": ["%s"] }\n' \
-            "$uuid" "$(gnome-shell --version | awk '{ split($3, v, "."); print v[1] }')" >"$folder/metadata.json"
         cat >"$folder/extension.js" <<'EOF'
 function init() {
     return { enable() { global.context.unsafe_mode = true; }, disable() {} };
 }
 EOF
-        printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" \
-            >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-        export GSETTINGS_BACKEND=keyfile
     fi
+    printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" \
+        >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+    export GSETTINGS_BACKEND=keyfile
     local began=$(now_ms)
     gnome-shell --headless --wayland --wayland-display=geocentric-shell \
-        --virtual-monitor 1280x1024 "${extra[@]}" >"$work/shell.log" 2>&1 &
+        --virtual-monitor 1280x1024 >"$work/shell.log" 2>&1 &
     check "GNOME Shell starts with XWayland" shell_starts "$began" || return 1
     check "the program's window and the control's appear" start_both || return 1
     check "its Eval lists both windows" within 30 gnome_lists_both ||
