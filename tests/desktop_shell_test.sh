@@ -107,8 +107,8 @@ start_both() {
 # ---- KWin --------------------------------------------------------------------------------------
 # kwin_says: KWin's account of every window, one line each, from a script of the test's own that
 # prints each window's caption, class and menu entry (KWin 6 names windowList what 5 names
-# clientList). Its prints reach the log as kwin_scripting's debug messages; KWin 5 leaves the
-# strings bare there, and 6 may quote them.
+# clientList). Its prints reach the log as kwin_scripting's debug messages, "js: " and the
+# arguments with a space between.
 kwin_asks=0
 kwin_says() {
     local name=geocentric-ask-$((kwin_asks++)) number
@@ -128,15 +128,15 @@ EOF
             org.kde.kwin.Script.run >/dev/null 2>&1 || return 1
     script_done() { grep -aq "$name done" "$work/shell.log"; }
     eventually script_done || return 1
-    sed -n "/$name done/q; s/^js: //p" "$work/shell.log" | grep -a '^"\?window '
+    sed -n "/$name done/q; s/^js: //p" "$work/shell.log" | grep -a '^window '
 }
-kwin_line() { grep -a "window \"\?$1\"\? \"\?resourceClass" "$work/said.log" | tail -n 1; }
+kwin_line() { grep -aF "window $1 resourceClass " "$work/said.log" | tail -n 1; }
 kwin_lists_both() {
     kwin_says >"$work/said.log" || return 1
     [ -n "$(kwin_line "$GEOCENTRIC_WINDOW_TITLE")" ] && [ -n "$(kwin_line xeyes)" ]
 }
 kwin_entry_is() {  # caption, entry (empty: none)
-    grep -q "desktopFileName \"\?$2\"\?\$" <<<"$(kwin_line "$1")"
+    [[ $(kwin_line "$1") == *" desktopFileName $2" ]]
 }
 
 run_kwin() {
