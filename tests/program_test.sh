@@ -397,8 +397,15 @@ part_memory() {
     before=$(resident_kib)
     mv "$huge/earth.new" "$huge/$earth"
     check "an 8192 x 8192 image shows" eventually_shows 41 10 10
+    cp "$huge/earth.default" "$huge/earth.again"
     mv "$huge/earth.default" "$huge/$earth"
     check "the default image shows again" while_drawing not_red
+    # The replaced texture is kept for the next image of its size, until another replaces it.
+    solid_ppm "$huge/earth.new" 0 153 0
+    mv "$huge/earth.new" "$huge/$earth"
+    check "an 8 x 8 image shows" eventually_shows 10 41 10
+    mv "$huge/earth.again" "$huge/$earth"
+    check "and the default image again" while_drawing not_red
     more_frames 10
     after=$(resident_kib)
     echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"

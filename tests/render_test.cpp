@@ -228,6 +228,90 @@ INSTANTIATE_TEST_SUITE_P(BothSidesOrTheHeight, GluScaling,
                                            ScalingCase{"Halved", 64, 32, 32, 16}),
                          caseName);
 
+struct ChainCase : NamedCase {
+    int width;
+    int height;
+};
+
+class GluChain : public SceneFrames, public ::testing::WithParamInterface<ChainCase> {};
+
+// Every level of the chain made without GL is the level gluBuild2DMipmaps makes, to the byte.
+// An image scaled in width alone is scaled as gluScaleImage scales it, since gluBuild2DMipmaps'
+// own filter blackens its last row there; its chain is GLU's build from that.
+TEST_P(GluChain, EveryLevelIsGlus) {
+    const ChainCase& c = GetParam();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(c.width) * c.height * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<unsigned char>((i * 2654435761U) >> 13U);
+    }
+    // GLU's nearest power of two: 3 goes to 4, 5 to 4 and 6 to 8.
+    const auto nearestPowerOfTwo = [](int side) {
+        int power = 1;
+        while (power * 2 <= side) power *= 2;
+        return 2 * side >= 3 * power ? 2 * power : power;
+    };
+    int width = nearestPowerOfTwo(c.width);
+    int height = nearestPowerOfTwo(c.height);
+    std::vector<unsigned char> level(static_cast<std::size_t>(width) * height * 3);
+    std::vector<unsigned char> built = pixels;
+    if (height == c.height && width != c.width) {
+        ASSERT_TRUE(
+            scaleRgbAsGluScaleImage(c.width, c.height, pixels.data(), width, height, level.data()));
+        std::vector<unsigned char> gluScaled(level.size());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        ASSERT_EQ(gluScaleImage(GL_RGB, c.width, c.height, GL_UNSIGNED_BYTE, pixels.data(), width,
+                                height, GL_UNSIGNED_BYTE, gluScaled.data()),
+                  0);
+        EXPECT_EQ(level, gluScaled) << "gluScaleImage's level 0";
+        built = gluScaled;
+    } else if (width != c.width || height != c.height) {
+        scaleRgbAsGluBuilds(c.width, c.height, pixels.data(), width, height, level.data());
+    } else {
+        level = pixels;
+    }
+    const int builtWidth = height == c.height ? width : c.width;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 3, builtWidth, c.height, GL_RGB, GL_UNSIGNED_BYTE,
+                                built.data()),
+              0);
+    for (int n = 0;; ++n) {
+        GLint gluWidth = 0;
+        GLint gluHeight = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_WIDTH, &gluWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_HEIGHT, &gluHeight);
+        ASSERT_EQ(gluWidth, width) << "level " << n;
+        ASSERT_EQ(gluHeight, height) << "level " << n;
+        std::vector<unsigned char> glus(level.size());
+        glGetTexImage(GL_TEXTURE_2D, n, GL_RGB, GL_UNSIGNED_BYTE, glus.data());
+        std::size_t first = 0;
+        while (first < glus.size() && glus[first] == level[first]) ++first;
+        EXPECT_EQ(first, glus.size()) << "level " << n << ": first differing byte";
+        if (width == 1 && height == 1) break;
+        const int nextWidth = width > 1 ? width / 2 : 1;
+        const int nextHeight = height > 1 ? height / 2 : 1;
+        std::vector<unsigned char> next(static_cast<std::size_t>(nextWidth) * nextHeight * 3);
+        halveRgbAsGluBuilds(width, height, level.data(), next.data());
+        level = std::move(next);
+        width = nextWidth;
+        height = nextHeight;
+    }
+    glDeleteTextures(1, &texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, GluChain,
+    ::testing::Values(ChainCase{"OneByOne", 1, 1}, ChainCase{"OneByEight", 1, 8},
+                      ChainCase{"SixteenByOne", 16, 1}, ChainCase{"FiveByThree", 5, 3},
+                      ChainCase{"ThreeByOne", 3, 1}, ChainCase{"WidthAlone", 1000, 512},
+                      ChainCase{"OddSizes", 1023, 769}, ChainCase{"Wide", 256, 4},
+                      ChainCase{"AWorldMap", 5400, 2700}, ChainCase{"PowersOfTwo", 512, 256}),
+    caseName);
+
 // Screen left and bottom are texture s = 0 and t = 0 (the file's first row) on every layer: the
 // backdrop and the box by their texture coordinates, the earth by sphere mapping.
 TEST_F(SceneFrames, ImagesLieTheRightWayRound) {

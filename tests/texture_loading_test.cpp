@@ -247,12 +247,13 @@ TEST_F(UnchangedFiles, AreNeitherReadNorUploadedAgain) {
     EXPECT_EQ(textureImageCalls(), uploadsBefore);
     EXPECT_EQ(accesses.opened(), std::vector<std::string>{});
 
-    // A changed file costs its own read and its own mipmap chain (8, 4, 2, 1, after the 2 x 2
-    // level without pixels that makes the driver hold the chain in one piece), nothing more.
+    // A changed file costs its own read and its own mipmap chain, nothing more: the 2 x 2 level
+    // without pixels that makes the driver hold the chain in one piece, then levels 8, 4, 2 and
+    // 1 made without pixels and then filled.
     writeSolidImage(SPACE_IMAGE, {50, 60, 70});
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
-    EXPECT_EQ(textureImageCalls(), uploadsBefore + 5);
+    EXPECT_EQ(textureImageCalls(), uploadsBefore + 9);
     EXPECT_EQ(accesses.opened(), std::vector<std::string>{SPACE_IMAGE});
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,7 @@ StreamRecord records[2];
 // it on a signal while the frame thread is held up) finishes them under this lock.
 std::timed_mutex recordsLock;
 bool muted = false;
+thread_local std::vector<KeptLine>* keptLines = nullptr;
 
 StreamRecord& recordOf(StandardStream stream) {
     return records[stream == StandardStream::output ? 0 : 1];
@@ -120,8 +123,12 @@ void finishRecords(int millisecondsEach, Clock::time_point lastDeadline) {
 void writeLine(StandardStream stream, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const std::string line = formatted(format, arguments);
+    std::string line = formatted(format, arguments);
     va_end(arguments);
+    if (keptLines != nullptr) {
+        keptLines->push_back({stream, std::move(line)});
+        return;
+    }
     const std::lock_guard<std::timed_mutex> held(recordsLock);
     if (muted) return;
 
@@ -141,6 +148,14 @@ void writeLine(StandardStream stream, const char* format, ...) {
         return;
     }
     keepOrDrop(stream, record, line, written.error);
+}
+
+void keepLinesIn(std::vector<KeptLine>* lines) {
+    keptLines = lines;
+}
+
+void writeKeptLines(const std::vector<KeptLine>& lines) {
+    for (const KeptLine& line : lines) writeLine(line.stream, "%s", line.text.c_str());
 }
 
 void muteLines(bool mute) {

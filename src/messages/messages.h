@@ -3,6 +3,9 @@
 #ifndef GEOCENTRIC_MESSAGES_H
 #define GEOCENTRIC_MESSAGES_H
 
+#include <string>
+#include <vector>
+
 #include "messages/standard_streams.h"
 
 #if defined(__GNUC__)
@@ -31,6 +34,20 @@ void finishLines();
 // end that cannot wait for the frame thread, which may be held up inside a frame. Returns false,
 // having written nothing, when the frame thread kept the lines to itself all that time.
 bool finishLinesWithin(int milliseconds);
+
+// A line kept by a thread other than the frame thread, for the frame thread to write.
+struct KeptLine {
+    StandardStream stream;
+    std::string text;
+};
+
+// From now on, the lines this thread writes go into LINES, in order, instead of the streams; a
+// null LINES ends that. For work off the frame thread, whose lines the frame thread writes later,
+// in the order the work finishes.
+void keepLinesIn(std::vector<KeptLine>* lines);
+
+// Writes the kept lines, as writeLine would have.
+void writeKeptLines(const std::vector<KeptLine>& lines);
 
 // While muted, writeLine drops its lines without a word or a count: for lines already told that
 // would only say the same again.

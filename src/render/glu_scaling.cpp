@@ -1,6 +1,8 @@
-// GLU 9.0's box filter for level 0 of gluBuild2DMipmaps (scale_internal_ubyte and
-// halveImage_ubyte of its mipmap.c), for packed RGB bytes. The arithmetic, in single precision
-// and in GLU's order, is GLU's, so that the result is its to the byte.
+// GLU 9.0's filters for packed RGB bytes: the box filter for level 0 of gluBuild2DMipmaps and its
+// halving for the levels below (scale_internal_ubyte, halveImage_ubyte and halve1Dimage_ubyte of
+// its mipmap.c), and gluScaleImage's own box filter on 16-bit copies (fill_image, scale_internal
+// and empty_image). The arithmetic, in GLU's precision and order, is GLU's, so that the result is
+// its to the byte.
 //
 // Derived from GLU's mipmap.c, under its licence:
 // SGI FREE SOFTWARE LICENSE B (Version 2.0, Sept. 18, 2008)
@@ -30,6 +32,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -48,6 +52,18 @@ void halve(int width, int height, const unsigned char* in, unsigned char* out) {
             }
             t += COMPONENTS;
         }
+    }
+}
+
+// A level one pixel high or wide: each output sample the truncated mean of its 2 input samples.
+void halveLine(int width, int height, const unsigned char* in, unsigned char* out) {
+    const int samples = (width > height ? width : height) / 2;
+    for (int j = 0; j < samples; ++j) {
+        for (int k = 0; k < COMPONENTS; ++k) {
+            *out++ = static_cast<unsigned char>((in[0] + in[COMPONENTS]) / 2);
+            ++in;
+        }
+        in += COMPONENTS;
     }
 }
 
@@ -185,7 +201,106 @@ void boxFilter(int widthin, int heightin, const unsigned char* datain, int width
     }
 }
 
+// gluScaleImage's filter, on samples widened to 16 bits: the box under each output sample, its
+// edges weighted by how much of them it covers, the input wrapping round at its edges.
+void boxFilterWide(int widthin, int heightin, const unsigned short* datain, int widthout,
+                   int heightout, unsigned short* dataout) {
+    const float convy = static_cast<float>(heightin) / static_cast<float>(heightout);
+    const float convx = static_cast<float>(widthin) / static_cast<float>(widthout);
+    const float halfconvx = convx / 2;
+    const float halfconvy = convy / 2;
+    for (int i = 0; i < heightout; ++i) {
+        float y = static_cast<float>(convy * (i + 0.5));
+        float highy = 0;
+        float lowy = 0;
+        if (heightin > heightout) {
+            highy = y + halfconvy;
+            lowy = y - halfconvy;
+        } else {
+            highy = static_cast<float>(y + 0.5);
+            lowy = static_cast<float>(y - 0.5);
+        }
+        for (int j = 0; j < widthout; ++j) {
+            float x = static_cast<float>(convx * (j + 0.5));
+            float highx = 0;
+            float lowx = 0;
+            if (widthin > widthout) {
+                highx = x + halfconvx;
+                lowx = x - halfconvx;
+            } else {
+                highx = static_cast<float>(x + 0.5);
+                lowx = static_cast<float>(x - 0.5);
+            }
+            float totals[COMPONENTS] = {0, 0, 0};
+            float area = 0;
+            y = lowy;
+            int yint = static_cast<int>(std::floor(y));
+            while (y < highy) {
+                const int yindex = (yint + heightin) % heightin;
+                const float ypercent = highy < static_cast<float>(yint + 1)
+                                           ? highy - y
+                                           : static_cast<float>(yint + 1) - y;
+                x = lowx;
+                int xint = static_cast<int>(std::floor(x));
+                while (x < highx) {
+                    const int xindex = (xint + widthin) % widthin;
+                    const float xpercent = highx < static_cast<float>(xint + 1)
+                                               ? highx - x
+                                               : static_cast<float>(xint + 1) - x;
+                    const float percent = xpercent * ypercent;
+                    area += percent;
+                    const std::size_t at =
+                        (static_cast<std::size_t>(xindex) +
+                         static_cast<std::size_t>(yindex) * static_cast<std::size_t>(widthin)) *
+                        COMPONENTS;
+                    for (int k = 0; k < COMPONENTS; ++k) {
+                        totals[k] += static_cast<float>(datain[at + k]) * percent;
+                    }
+                    ++xint;
+                    x = static_cast<float>(xint);
+                }
+                ++yint;
+                y = static_cast<float>(yint);
+            }
+            unsigned short* out =
+                dataout + (static_cast<std::size_t>(i) * static_cast<std::size_t>(widthout) +
+                           static_cast<std::size_t>(j)) *
+                              COMPONENTS;
+            for (int k = 0; k < COMPONENTS; ++k) {
+                out[k] = static_cast<unsigned short>((totals[k] + 0.5) / area);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void halveRgbAsGluBuilds(int width, int height, const unsigned char* pixels, unsigned char* out) {
+    if (width == 1 || height == 1) {
+        halveLine(width, height, pixels, out);
+    } else {
+        halve(width, height, pixels, out);
+    }
+}
+
+bool scaleRgbAsGluScaleImage(int width, int height, const unsigned char* pixels, int outWidth,
+                             int outHeight, unsigned char* out) {
+    const std::size_t inSamples =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * COMPONENTS;
+    const std::size_t outSamples =
+        static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * COMPONENTS;
+    std::unique_ptr<unsigned short[]> wideIn(new (std::nothrow) unsigned short[inSamples]);
+    std::unique_ptr<unsigned short[]> wideOut(new (std::nothrow) unsigned short[outSamples]);
+    if (!wideIn || !wideOut) return false;
+    for (std::size_t at = 0; at < inSamples; ++at) {
+        wideIn[at] = static_cast<unsigned short>(pixels[at] * 257);
+    }
+    boxFilterWide(width, height, wideIn.get(), outWidth, outHeight, wideOut.get());
+    for (std::size_t at = 0; at < outSamples; ++at) {
+        out[at] = static_cast<unsigned char>(wideOut[at] >> 8U);
+    }
+    return true;
+}
 
 void scaleRgbAsGluBuilds(int width, int height, const unsigned char* pixels, int outWidth,
                          int outHeight, unsigned char* out) {

@@ -1,5 +1,6 @@
-// Scaling an RGB image to another size as GLU 9.0's gluBuild2DMipmaps scales level 0, byte for
-// byte, so that an image can be scaled before its build and its original let go.
+// Scaling an RGB image as GLU 9.0 does, byte for byte: to level 0 and to each level below it as
+// gluBuild2DMipmaps does, and as gluScaleImage does, so that a mipmap chain can be built off the
+// frame thread, without GL, and be GLU's.
 
 #ifndef GEOCENTRIC_GLU_SCALING_H
 #define GEOCENTRIC_GLU_SCALING_H
@@ -9,5 +10,13 @@
 // GLU's own filter blackens the last row; that case is not for this.
 void scaleRgbAsGluBuilds(int width, int height, const unsigned char* pixels, int outWidth,
                          int outHeight, unsigned char* out);
+
+// Halves a WIDTH x HEIGHT level into the next, as gluBuild2DMipmaps does; a side of 1 stays 1.
+void halveRgbAsGluBuilds(int width, int height, const unsigned char* pixels, unsigned char* out);
+
+// Scales as gluScaleImage does, which gluBuild2DMipmaps' own filter does not match when the width
+// alone is scaled. False when its 16-bit copies cannot be had.
+bool scaleRgbAsGluScaleImage(int width, int height, const unsigned char* pixels, int outWidth,
+                             int outHeight, unsigned char* out);
 
 #endif

@@ -19,6 +19,9 @@
 
 void startSceneAfresh() {
     releaseImageTextures();
+    // Each frame shows what the files hold as it is drawn, as the loader that reads every file
+    // every frame does.
+    loadImages(ImageLoads::beforeTheFrame);
     releaseEveryTimeTextures();
     sceneState = SceneState{};
     glMatrixMode(GL_MODELVIEW);
