@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,9 @@
 #include "named_case.h"
 #include "reference_loader.h"
 #include "render/renderer.h"
+#include "render/texture_cache.h"
 #include "scene_frames.h"
+#include "scene_state/scene_state.h"
 #include "test_files.h"
 #include "upload_counter.h"
 
@@ -275,6 +278,90 @@ TEST_F(UnchangedFiles, ShortFileIsReadAgainButNotRebuilt) {
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     nextFrame();
     EXPECT_GT(textureImageCalls(), uploadsBefore) << "the rest of the pixels arrived";
+}
+
+// Loads on the worker, as the program makes them: a changed file's image shows only once its
+// texture is complete, what the layer showed stays until then, and the lines of a load come out
+// of the frame that takes it in, in the order the loads finished.
+class LoadsInBackground : public SceneFrames {
+  protected:
+    void SetUp() override {
+        SceneFrames::SetUp();
+        // A still scene, so that frames apart in time can be compared.
+        sceneState.xyRotationSpeed = 0.0F;
+        sceneState.zRotationSpeed = 0.0F;
+        for (int i = 0; i < IMAGE_COUNT; ++i) {
+            ASSERT_TRUE(writeFile(IMAGE_FILES[i], patternImage(i + 1)));
+        }
+        ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+        shown = nextFrame();
+        loadImages(ImageLoads::inBackground);
+    }
+
+    // The frame the loader that reads every file every frame draws of the files as they are.
+    static Frame framesOfTheFiles() { return nextFrame(loadTextureEveryTime); }
+
+    Frame shown;
+};
+
+// A big image fills its texture over several frames, and none of them shows part of it.
+std::string largePattern(int side) {
+    std::string bytes = ppmHeader(side, side);
+    for (int i = 0; i < side * side * 3; ++i) bytes += static_cast<char>((i * 2654435761U) >> 13U);
+    return bytes;
+}
+
+TEST_F(LoadsInBackground, TheOldImageShowsUntilTheNewIsComplete) {
+    ASSERT_TRUE(writeFile(EARTH_IMAGE, largePattern(2048)));
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+    EXPECT_TRUE(samePixels(shown, nextFrame())) << "the frame that finds the change";
+    int oldFrames = 1;
+    Frame frame = nextFrame();
+    for (; oldFrames < 2000 && samePixels(shown, frame); ++oldFrames) frame = nextFrame();
+    std::printf("the new earth image showed after %d frames of the old one\n", oldFrames);
+    const Frame expected = framesOfTheFiles();
+    EXPECT_TRUE(samePixels(expected, frame)) << "the first frame that differs shows it whole";
+    startSceneAfresh();
+}
+
+TEST_F(LoadsInBackground, AFileChangedAgainWhileItLoadsShowsItsLastImage) {
+    for (int version = 10; version < 13; ++version) {
+        ASSERT_TRUE(writeFile(STAR_IMAGE, patternImage(version)));
+        ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+        nextFrame();
+    }
+    finishPendingLoads();
+    EXPECT_TRUE(samePixels(framesOfTheFiles(), nextFrame()));
+}
+
+TEST_F(LoadsInBackground, ARereadOfTheSameImageBuildsNothing) {
+    const long uploadsBefore = textureImageCalls();
+    ASSERT_TRUE(writeFile(SPACE_IMAGE, patternImage(2)));
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+    FileAccesses accesses(folder.path());
+    nextFrame();
+    finishPendingLoads();
+    EXPECT_TRUE(samePixels(shown, nextFrame()));
+    EXPECT_EQ(accesses.opened(), std::vector<std::string>{SPACE_IMAGE});
+    EXPECT_EQ(textureImageCalls(), uploadsBefore);
+}
+
+TEST_F(LoadsInBackground, LinesComeFromTheFramesInTheOrderTheLoadsFinish) {
+    ASSERT_TRUE(writeFile(SPACE_IMAGE, "P3\n16 16\n255\n"));
+    std::remove(STAR_IMAGE);
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+    ::testing::internal::CaptureStderr();
+    nextFrame();
+    finishPendingLoads();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (int read = 0; read < READS_PER_FAILED_LOAD; ++read) {
+        expected += std::string(SPACE_IMAGE) + ": Not a raw PPM file\n";
+    }
+    for (int read = 0; read < READS_PER_FAILED_LOAD; ++read) {
+        expected += std::string(STAR_IMAGE) + ": " + std::strerror(ENOENT) + "\n";
+    }
+    EXPECT_EQ(said, expected);
 }
 
 }  // namespace

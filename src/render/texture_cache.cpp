@@ -288,8 +288,10 @@ struct Worker {
     std::condition_variable loadDone;
     std::deque<LoadJob> jobs;
     std::vector<LoadResult> results;  // in the order the loads finished
-    int loading = 0;                  // jobs taken and not finished
-    std::uint64_t generation = 0;     // a release of every texture drops the loads before it
+    // Pixels the frame thread is done with: freeing a large buffer costs a frame milliseconds.
+    std::vector<PixelBuffer> discarded;
+    int loading = 0;               // jobs taken and not finished
+    std::uint64_t generation = 0;  // a release of every texture drops the loads before it
     bool started = false;
 };
 
@@ -303,7 +305,14 @@ Worker& worker() {
     Worker& shared = worker();
     for (;;) {
         std::unique_lock<std::mutex> held(shared.lock);
-        shared.jobWaiting.wait(held, [&shared] { return !shared.jobs.empty(); });
+        shared.jobWaiting.wait(
+            held, [&shared] { return !shared.jobs.empty() || !shared.discarded.empty(); });
+        if (!shared.discarded.empty()) {
+            std::vector<PixelBuffer> discarded = std::exchange(shared.discarded, {});
+            held.unlock();
+            discarded.clear();
+            continue;
+        }
         LoadJob job = std::move(shared.jobs.front());
         shared.jobs.pop_front();
         const std::uint64_t generation = shared.generation;
@@ -334,6 +343,21 @@ void startLoad(LoadJob job) {
     shared.jobWaiting.notify_one();
 }
 
+// Hands pixels to the worker to free, when there is one.
+void discard(PixelBuffer pixels) {
+    Worker& shared = worker();
+    const std::lock_guard<std::mutex> held(shared.lock);
+    if (!shared.started) return;
+    shared.discarded.push_back(std::move(pixels));
+    shared.jobWaiting.notify_one();
+}
+
+void discard(MipChain chain) {
+    for (MipLevel& level : chain) {
+        if (level.pixels) discard(std::move(level.pixels));
+    }
+}
+
 std::vector<LoadResult> finishedLoads() {
     Worker& shared = worker();
     const std::lock_guard<std::mutex> held(shared.lock);
@@ -345,6 +369,7 @@ std::vector<LoadResult> finishedLoads() {
 // A texture being filled from a chain, level by level and band by band.
 struct Upload {
     GLuint name = 0;
+    FileStamp stamp;  // of the file as the read that made the chain found it
     MipChain chain;
     std::uint64_t hash = 0;
     int width = 0;  // the image's size
@@ -469,7 +494,7 @@ GLenum uploadBands(Upload& upload, bool all) {
                         level.pixels.get() + static_cast<std::size_t>(upload.row) * rowBytes);
         upload.row += band;
         if (upload.row == level.height) {
-            level.pixels.reset();
+            discard(std::move(level.pixels));
             ++upload.level;
             upload.row = 0;
         }
@@ -489,6 +514,7 @@ void failBuild(ImageTexture& image) {
 void dropUpload(ImageTexture& image) {
     if (!image.upload) return;
     Upload& upload = *image.upload;
+    discard(std::move(upload.chain));
     if (upload.name != 0) {
         if (upload.allocated) {
             keepAsSpare(upload.name, upload.chain[0].width, upload.chain[0].height);
@@ -505,6 +531,7 @@ void continueUpload(ImageTexture& image, bool all) {
     const GLenum error = uploadBands(upload, all);
     if (error != GL_NO_ERROR) {
         glDeleteTextures(1, &upload.name);
+        discard(std::move(upload.chain));
         image.upload.reset();
         writeLine(StandardStream::error, "%s: %s\n", image.path.c_str(),
                   error == GL_OUT_OF_MEMORY ? std::strerror(ENOMEM)
@@ -549,7 +576,8 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
             image.shown = false;
             break;
         case LoadKind::sameImage:
-            image.shown = image.name != 0;
+            // The image being uploaded, or the one shown.
+            if (!image.upload) image.shown = image.name != 0;
             break;
         case LoadKind::outOfMemory:
             failBuild(image);
@@ -557,6 +585,7 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
         case LoadKind::chain:
             dropUpload(image);
             image.upload = Upload{};
+            image.upload->stamp = result.record.stamp;
             image.upload->chain = std::move(result.chain);
             image.upload->hash = result.hash;
             image.upload->width = result.width;
@@ -573,7 +602,7 @@ LoadJob jobFor(ImageTexture& image, const FileStamp& stamp) {
     job.before = stamp;
     job.previous = image.lastRead;
     job.reads = failureReports == FailureReports::everyLoad ? READS_PER_FAILED_LOAD : 1;
-    job.shownHash = image.hash;
+    job.shownHash = image.upload ? std::optional<std::uint64_t>(image.upload->hash) : image.hash;
     return job;
 }
 
@@ -585,7 +614,6 @@ bool waitingToRetryBuild(const ImageTexture& image, const FileStamp& now) {
 // Takes in what the worker has finished: each load still wanted, in the order they finished.
 void takeFinishedLoads() {
     for (LoadResult& result : finishedLoads()) {
-        if (result.generation != worker().generation) continue;
         for (ImageTexture& image : imageTextures) {
             if (image.path != result.path) continue;
             if (image.loads == result.sequence && image.loadingSince) {
@@ -594,6 +622,7 @@ void takeFinishedLoads() {
             }
             break;
         }
+        discard(std::move(result.chain));
     }
 }
 
@@ -611,8 +640,9 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
         return image.shown;
     }
     if (needsReading(image.lastRead, stamp) && image.loadingSince != stamp) {
-        // A file that changed again while it loaded: the new load replaces the stale one.
-        dropUpload(image);
+        // A file that changed again while its texture filled: the new load replaces the stale one.
+        // A file read again only because its read came in the tick of its stamp brings the same.
+        if (image.upload && image.upload->stamp != stamp) dropUpload(image);
         image.loadingSince = stamp;
         startLoad(jobFor(image, stamp));
     }

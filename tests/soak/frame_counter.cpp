@@ -7,6 +7,8 @@
 //   that are read from the back buffer just before every swap and written as "R G B", a line each
 //   in their order, to the file GEOCENTRIC_PROBE_FILE. That is the frame as drawn, on drivers that
 //   do not show their frames in the window on a virtual X server, as zink over lavapipe does not.
+// - GEOCENTRIC_FRAME_LOG names a file that gets a line for every swap: the wall clock in
+//   nanoseconds, then the first probe pixel as "R G B" when there is a probe, for the benchmarks.
 // It also retries a refused X connection (display_retry.cpp), as the GL test programs do, and
 // keeps the GL driver loaded to the end, so that LeakSanitizer can name the driver's own
 // memory when the sanitizer build of the program exits.
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +94,26 @@ void recordProbe(const Probe& probe) {
     (void)written;
 }
 
+std::FILE* openFrameLog() {
+    const char* path = std::getenv("GEOCENTRIC_FRAME_LOG");
+    return path == nullptr ? nullptr : std::fopen(path, "we");
+}
+
+void logFrame(std::FILE* log, const Probe& probe) {
+    if (log == nullptr) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(log, "%lld", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    if (!probe.points.empty()) {
+        unsigned char rgb[3] = {0, 0, 0};
+        glReadPixels(probe.points[0].first, probe.points[0].second, 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                     rgb);
+        std::fprintf(log, " %d %d %d", rgb[0], rgb[1], rgb[2]);
+    }
+    std::fputc('\n', log);
+    std::fflush(log);
+}
+
 }  // namespace
 
 extern "C" void glXSwapBuffers(Display* dpy,
@@ -101,7 +124,9 @@ extern "C" void glXSwapBuffers(Display* dpy,
     static const Probe probe = openProbe();
     static const bool firstSwapSeen = (recordRenderer(), keepGraphicsDriverLoaded(), true);
     (void)firstSwapSeen;
+    static std::FILE* const log = openFrameLog();
     recordProbe(probe);
+    logFrame(log, probe);
     next(dpy, drawable);
     if (frames != nullptr) frames->fetch_add(1);
 }
