@@ -298,8 +298,12 @@ class LoadsInBackground : public SceneFrames {
         loadImages(ImageLoads::inBackground);
     }
 
-    // The frame the loader that reads every file every frame draws of the files as they are.
-    static Frame framesOfTheFiles() { return nextFrame(loadTextureEveryTime); }
+    // The frame the loader that reads every file every frame draws of the files as they are,
+    // after a frame of its own, so that a layer that falls back has an image loaded last.
+    static Frame framesOfTheFiles() {
+        nextFrame(loadTextureEveryTime);
+        return nextFrame(loadTextureEveryTime);
+    }
 
     Frame shown;
 };
@@ -321,7 +325,6 @@ TEST_F(LoadsInBackground, TheOldImageShowsUntilTheNewIsComplete) {
     std::printf("the new earth image showed after %d frames of the old one\n", oldFrames);
     const Frame expected = framesOfTheFiles();
     EXPECT_TRUE(samePixels(expected, frame)) << "the first frame that differs shows it whole";
-    startSceneAfresh();
 }
 
 TEST_F(LoadsInBackground, AFileChangedAgainWhileItLoadsShowsItsLastImage) {
@@ -332,6 +335,21 @@ TEST_F(LoadsInBackground, AFileChangedAgainWhileItLoadsShowsItsLastImage) {
     }
     finishPendingLoads();
     EXPECT_TRUE(samePixels(framesOfTheFiles(), nextFrame()));
+}
+
+TEST_F(LoadsInBackground, AFileDeletedWhileItsImageLoadsIsMissing) {
+    ASSERT_TRUE(writeFile(EARTH_IMAGE, largePattern(2048)));
+    ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
+    nextFrame();
+    std::remove(EARTH_IMAGE);
+    ::testing::internal::CaptureStderr();
+    nextFrame();
+    finishPendingLoads();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(samePixels(framesOfTheFiles(), nextFrame()));
+    EXPECT_NE(said.find(std::string(EARTH_IMAGE) + ": " + std::strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(LoadsInBackground, ARereadOfTheSameImageBuildsNothing) {
@@ -348,7 +366,7 @@ TEST_F(LoadsInBackground, ARereadOfTheSameImageBuildsNothing) {
 
 TEST_F(LoadsInBackground, LinesComeFromTheFramesInTheOrderTheLoadsFinish) {
     ASSERT_TRUE(writeFile(SPACE_IMAGE, "P3\n16 16\n255\n"));
-    std::remove(STAR_IMAGE);
+    ASSERT_TRUE(writeFile(STAR_IMAGE, "P6\n16 16\n"));
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     ::testing::internal::CaptureStderr();
     nextFrame();
@@ -359,7 +377,7 @@ TEST_F(LoadsInBackground, LinesComeFromTheFramesInTheOrderTheLoadsFinish) {
         expected += std::string(SPACE_IMAGE) + ": Not a raw PPM file\n";
     }
     for (int read = 0; read < READS_PER_FAILED_LOAD; ++read) {
-        expected += std::string(STAR_IMAGE) + ": " + std::strerror(ENOENT) + "\n";
+        expected += std::string(STAR_IMAGE) + ": Not a raw PPM file\n";
     }
     EXPECT_EQ(said, expected);
 }

@@ -41,8 +41,11 @@ using Clock = std::chrono::steady_clock;
 // seconds keeps that off almost every frame and still brings the image back soon after memory
 // is free again.
 constexpr auto BUILD_RETRY_INTERVAL = std::chrono::seconds(2);
-// What a frame gives to a pending texture's uploads: a few milliseconds, a band of rows at a time.
+// What a frame gives to a pending texture's uploads, a band of rows at a time: a few
+// milliseconds, or on a slow driver a quarter of the time since the frame before, so that a big
+// image still arrives within seconds there.
 constexpr auto UPLOAD_TIME_PER_FRAME = std::chrono::milliseconds(3);
+constexpr int FRAME_SHARE_FOR_UPLOADS = 4;
 constexpr std::size_t BAND_BYTES = std::size_t{1} << 19U;
 
 ImageLoads imageLoads = ImageLoads::inBackground;
@@ -377,6 +380,7 @@ struct Upload {
     bool allocated = false;
     std::size_t level = 0;
     int row = 0;
+    std::optional<Clock::time_point> lastStep;  // when the frame before uploaded
 };
 
 // One image file and the texture holding what was last read from it.
@@ -483,7 +487,12 @@ GLenum uploadBands(Upload& upload, bool all) {
     }
     glBindTexture(GL_TEXTURE_2D, upload.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const Clock::time_point until = Clock::now() + UPLOAD_TIME_PER_FRAME;
+    const Clock::time_point now = Clock::now();
+    Clock::duration budget = UPLOAD_TIME_PER_FRAME;
+    if (upload.lastStep)
+        budget = std::max(budget, (now - *upload.lastStep) / FRAME_SHARE_FOR_UPLOADS);
+    upload.lastStep = now;
+    const Clock::time_point until = now + budget;
     while (upload.level < upload.chain.size() && (all || Clock::now() < until)) {
         MipLevel& level = upload.chain[upload.level];
         const std::size_t rowBytes = static_cast<std::size_t>(level.width) * 3;
@@ -514,7 +523,6 @@ void failBuild(ImageTexture& image) {
 void dropUpload(ImageTexture& image) {
     if (!image.upload) return;
     Upload& upload = *image.upload;
-    discard(std::move(upload.chain));
     if (upload.name != 0) {
         if (upload.allocated) {
             keepAsSpare(upload.name, upload.chain[0].width, upload.chain[0].height);
@@ -522,6 +530,7 @@ void dropUpload(ImageTexture& image) {
             glDeleteTextures(1, &upload.name);
         }
     }
+    discard(std::move(upload.chain));
     image.upload.reset();
 }
 
@@ -630,8 +639,11 @@ void takeFinishedLoads() {
 bool refresh(ImageTexture& image, const FileStamp& stamp) {
     if (waitingToRetryBuild(image, stamp)) return false;
     const bool firstLoad = image.lastRead.startedNs == 0 && !image.loadingSince;
-    if (imageLoads == ImageLoads::beforeTheFrame || firstLoad) {
+    // A file that is not there costs its failed open here, as little as its stat did, and says so
+    // in the frame that finds it gone.
+    if (imageLoads == ImageLoads::beforeTheFrame || firstLoad || !stamp.found) {
         if (needsReading(image.lastRead, stamp)) {
+            if (image.upload && image.upload->stamp != stamp) dropUpload(image);
             LoadResult result = load(jobFor(image, stamp), levelOneFits());
             image.loadingSince.reset();
             finishLoad(image, result, true);
