@@ -201,6 +201,23 @@ void boxFilter(int widthin, int heightin, const unsigned char* datain, int width
     }
 }
 
+// The edges of the box about CENTRE: its sample's span of the input when shrinking (HALF each
+// side), one input sample when enlarging.
+void boxEdges(float centre, float half, bool shrinking, float* low, float* high) {
+    if (shrinking) {
+        *high = centre + half;
+        *low = centre - half;
+    } else {
+        *high = static_cast<float>(centre + 0.5);
+        *low = static_cast<float>(centre - 0.5);
+    }
+}
+
+// How much of input sample WHOLE the box covers from AT to its edge HIGH.
+float coverage(float at, int whole, float high) {
+    return high < static_cast<float>(whole + 1) ? high - at : static_cast<float>(whole + 1) - at;
+}
+
 // gluScaleImage's filter, on samples widened to 16 bits: the box under each output sample, its
 // edges weighted by how much of them it covers, the input wrapping round at its edges.
 void boxFilterWide(int widthin, int heightin, const unsigned short* datain, int widthout,
@@ -210,43 +227,27 @@ void boxFilterWide(int widthin, int heightin, const unsigned short* datain, int 
     const float halfconvx = convx / 2;
     const float halfconvy = convy / 2;
     for (int i = 0; i < heightout; ++i) {
-        float y = static_cast<float>(convy * (i + 0.5));
-        float highy = 0;
         float lowy = 0;
-        if (heightin > heightout) {
-            highy = y + halfconvy;
-            lowy = y - halfconvy;
-        } else {
-            highy = static_cast<float>(y + 0.5);
-            lowy = static_cast<float>(y - 0.5);
-        }
+        float highy = 0;
+        boxEdges(static_cast<float>(convy * (i + 0.5)), halfconvy, heightin > heightout, &lowy,
+                 &highy);
         for (int j = 0; j < widthout; ++j) {
-            float x = static_cast<float>(convx * (j + 0.5));
-            float highx = 0;
             float lowx = 0;
-            if (widthin > widthout) {
-                highx = x + halfconvx;
-                lowx = x - halfconvx;
-            } else {
-                highx = static_cast<float>(x + 0.5);
-                lowx = static_cast<float>(x - 0.5);
-            }
+            float highx = 0;
+            boxEdges(static_cast<float>(convx * (j + 0.5)), halfconvx, widthin > widthout, &lowx,
+                     &highx);
             float totals[COMPONENTS] = {0, 0, 0};
             float area = 0;
-            y = lowy;
+            float y = lowy;
             int yint = static_cast<int>(std::floor(y));
             while (y < highy) {
                 const int yindex = (yint + heightin) % heightin;
-                const float ypercent = highy < static_cast<float>(yint + 1)
-                                           ? highy - y
-                                           : static_cast<float>(yint + 1) - y;
-                x = lowx;
+                const float ypercent = coverage(y, yint, highy);
+                float x = lowx;
                 int xint = static_cast<int>(std::floor(x));
                 while (x < highx) {
                     const int xindex = (xint + widthin) % widthin;
-                    const float xpercent = highx < static_cast<float>(xint + 1)
-                                               ? highx - x
-                                               : static_cast<float>(xint + 1) - x;
+                    const float xpercent = coverage(x, xint, highx);
                     const float percent = xpercent * ypercent;
                     area += percent;
                     const std::size_t at =
