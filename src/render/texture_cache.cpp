@@ -300,7 +300,7 @@ struct Worker {
 
 // Never destroyed: the worker may be inside a read when the program exits, from any thread.
 Worker& worker() {
-    static Worker* const shared = new Worker;
+    static auto* const shared = new Worker;
     return *shared;
 }
 
@@ -623,15 +623,17 @@ bool waitingToRetryBuild(const ImageTexture& image, const FileStamp& now) {
 // Takes in what the worker has finished: each load still wanted, in the order they finished.
 void takeFinishedLoads() {
     for (LoadResult& result : finishedLoads()) {
+        bool wanted = false;
         for (ImageTexture& image : imageTextures) {
             if (image.path != result.path) continue;
-            if (image.loads == result.sequence && image.loadingSince) {
+            wanted = image.loads == result.sequence && image.loadingSince;
+            if (wanted) {
                 image.loadingSince.reset();
                 finishLoad(image, result, false);
             }
             break;
         }
-        discard(std::move(result.chain));
+        if (!wanted) discard(std::move(result.chain));
     }
 }
 
