@@ -236,7 +236,6 @@ enum class LoadKind {
 struct LoadResult {
     std::string path;
     std::uint64_t sequence = 0;
-    std::uint64_t generation = 0;
     LoadKind kind = LoadKind::failed;
     ReadRecord record;
     int width = 0;  // the image's size
@@ -322,7 +321,6 @@ Worker& worker() {
         ++shared.loading;
         held.unlock();
         LoadResult result = load(job, *table);
-        result.generation = generation;
         held.lock();
         --shared.loading;
         if (generation == shared.generation) shared.results.push_back(std::move(result));
