@@ -70,8 +70,7 @@ pass_suite() {
 pass_package() {
     # The desktop shells that the window is tried under, headless: about 130 MB to download.
     ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}" xscreensaver
-    ensure_packages kwin-wayland gnome-shell dbus-daemon dbus-bin libglib2.0-bin \
-        x11-apps x11-utils xdotool
+    ensure_packages kwin-wayland gnome-shell dbus-daemon dbus-bin libglib2.0-bin
     test_tree subreaper close-window
     ctest --preset pass-package
 }

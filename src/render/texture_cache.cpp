@@ -238,8 +238,6 @@ struct LoadResult {
     std::uint64_t sequence = 0;
     LoadKind kind = LoadKind::failed;
     ReadRecord record;
-    int width = 0;  // the image's size
-    int height = 0;
     std::uint64_t hash = 0;
     MipChain chain;
     std::vector<KeptLine> lines;
@@ -252,10 +250,12 @@ LoadResult load(const LoadJob& job, const LevelOneFits& table) {
     result.sequence = job.sequence;
     keepLinesIn(&result.lines);
     const std::int64_t startedNs = fileClockNs();
+    int width = 0;
+    int height = 0;
     bool whole = false;
     PixelBuffer pixels;
     for (int attempt = 0; attempt < job.reads && !pixels; ++attempt) {
-        pixels = readPpm(job.path.c_str(), &result.width, &result.height, &whole);
+        pixels = readPpm(job.path.c_str(), &width, &height, &whole);
     }
     ReadOutcome outcome = ReadOutcome::failed;
     if (pixels) outcome = whole ? ReadOutcome::whole : ReadOutcome::partial;
@@ -267,11 +267,11 @@ LoadResult load(const LoadJob& job, const LevelOneFits& table) {
         // them again would cost every time what a huge header over a few bytes costs once.
         result.kind = LoadKind::sameImage;
     } else {
-        result.hash = hashOf(result.width, result.height, pixels.get());
+        result.hash = hashOf(width, height, pixels.get());
         if (job.shownHash == result.hash) {
             result.kind = LoadKind::sameImage;
-        } else if (buildChain(job.path.c_str(), result.width, result.height, std::move(pixels),
-                              table, &result.chain)) {
+        } else if (buildChain(job.path.c_str(), width, height, std::move(pixels), table,
+                              &result.chain)) {
             result.kind = LoadKind::chain;
         } else {
             result.chain.clear();
@@ -373,8 +373,6 @@ struct Upload {
     FileStamp stamp;  // of the file as the read that made the chain found it
     MipChain chain;
     std::uint64_t hash = 0;
-    int width = 0;  // the image's size
-    int height = 0;
     bool allocated = false;
     std::size_t level = 0;
     int row = 0;
@@ -386,9 +384,7 @@ struct ImageTexture {
     std::string path;
     GLuint name = 0;  // made at the first successful build
     ReadRecord lastRead;
-    int width = 0;  // the size of the image the texture holds
-    int height = 0;
-    int textureWidth = 0;  // and of the texture's level 0
+    int textureWidth = 0;  // the size of the texture's level 0
     int textureHeight = 0;
     std::optional<std::uint64_t> hash;  // of the image the texture holds
     // After a build GL could not make (out of memory): when to try again, unless the file
@@ -552,8 +548,6 @@ void continueUpload(ImageTexture& image, bool all) {
         keepAsSpare(image.name, image.textureWidth, image.textureHeight);
     }
     image.name = upload.name;
-    image.width = upload.width;
-    image.height = upload.height;
     image.textureWidth = upload.chain[0].width;
     image.textureHeight = upload.chain[0].height;
     image.hash = upload.hash;
@@ -595,8 +589,6 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
             image.upload->stamp = result.record.stamp;
             image.upload->chain = std::move(result.chain);
             image.upload->hash = result.hash;
-            image.upload->width = result.width;
-            image.upload->height = result.height;
             continueUpload(image, uploadAtOnce);
             break;
     }
@@ -639,11 +631,14 @@ void takeFinishedLoads() {
 bool refresh(ImageTexture& image, const FileStamp& stamp) {
     if (waitingToRetryBuild(image, stamp)) return false;
     const bool firstLoad = image.lastRead.startedNs == 0 && !image.loadingSince;
+    const bool mustRead = needsReading(image.lastRead, stamp);
+    // A file that changed again while its texture filled: the new load replaces the stale one. A
+    // file read again only because its read came in the tick of its stamp brings the same.
+    if (mustRead && image.upload && image.upload->stamp != stamp) dropUpload(image);
     // A file that is not there costs its failed open here, as little as its stat did, and says so
     // in the frame that finds it gone.
     if (imageLoads == ImageLoads::beforeTheFrame || firstLoad || !stamp.found) {
-        if (needsReading(image.lastRead, stamp)) {
-            if (image.upload && image.upload->stamp != stamp) dropUpload(image);
+        if (mustRead) {
             LoadResult result = load(jobFor(image, stamp), levelOneFits());
             image.loadingSince.reset();
             finishLoad(image, result, true);
@@ -651,10 +646,7 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
         if (image.upload) continueUpload(image, true);
         return image.shown;
     }
-    if (needsReading(image.lastRead, stamp) && image.loadingSince != stamp) {
-        // A file that changed again while its texture filled: the new load replaces the stale one.
-        // A file read again only because its read came in the tick of its stamp brings the same.
-        if (image.upload && image.upload->stamp != stamp) dropUpload(image);
+    if (mustRead && image.loadingSince != stamp) {
         image.loadingSince = stamp;
         startLoad(jobFor(image, stamp));
     }

@@ -76,9 +76,10 @@ Probe openProbe() {
     return probe;
 }
 
-// Rewritten in place at a fixed width, so a reader never sees a mix of two frames' lines.
-void recordProbe(const Probe& probe) {
-    if (probe.file < 0) return;
+// Rewritten in place at a fixed width, so a reader never sees a mix of two frames' lines. Returns
+// the lines.
+std::string recordProbe(const Probe& probe) {
+    if (probe.file < 0) return {};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::string lines;
@@ -92,6 +93,7 @@ void recordProbe(const Probe& probe) {
     // A probe that cannot be written shows as a stale one in the test; nothing to do here.
     const ssize_t written = pwrite(probe.file, lines.data(), lines.size(), 0);
     (void)written;
+    return lines;
 }
 
 std::FILE* openFrameLog() {
@@ -99,18 +101,13 @@ std::FILE* openFrameLog() {
     return path == nullptr ? nullptr : std::fopen(path, "we");
 }
 
-void logFrame(std::FILE* log, const Probe& probe) {
+// The frame's time, then the first probe line the frame's probe read (PROBED).
+void logFrame(std::FILE* log, const std::string& probed) {
     if (log == nullptr) return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(log, "%lld", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    if (!probe.points.empty()) {
-        unsigned char rgb[3] = {0, 0, 0};
-        glReadPixels(probe.points[0].first, probe.points[0].second, 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
-                     rgb);
-        std::fprintf(log, " %d %d %d", rgb[0], rgb[1], rgb[2]);
-    }
-    std::fputc('\n', log);
+    std::fprintf(log, "%lld %s\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                 probed.substr(0, probed.find('\n')).c_str());
     std::fflush(log);
 }
 
@@ -125,8 +122,7 @@ extern "C" void glXSwapBuffers(Display* dpy,
     static const bool firstSwapSeen = (recordRenderer(), keepGraphicsDriverLoaded(), true);
     (void)firstSwapSeen;
     static std::FILE* const log = openFrameLog();
-    recordProbe(probe);
-    logFrame(log, probe);
+    logFrame(log, recordProbe(probe));
     next(dpy, drawable);
     if (frames != nullptr) frames->fetch_add(1);
 }
