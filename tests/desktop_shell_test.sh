@@ -4,9 +4,10 @@
 # the check cannot pass by accident. KWin is asked through a script of the test's own, GNOME Shell
 # through its Eval call.
 # Each run has mount, network and process namespaces of its own and a /tmp of its own, so that its
-# XWayland display meets no other and nothing it started outlives it. The package's programs are
-# bound over /usr/games there, as its entry names them: GNOME Shell ignores an entry whose
-# program is not where it says.
+# XWayland display meets no other and nothing it started outlives it. The package's tree lies over
+# /usr there, read-only, so that its programs and images are where its entry names them (GNOME
+# Shell ignores an entry whose program is not where it says), whether or not the machine has a
+# /usr/games or /usr/share/games of its own.
 # Usage: desktop_shell_test.sh kwin|gnome-shell BUILD DEB CLOSE_WINDOW
 set -uo pipefail
 shell=$1
@@ -42,9 +43,8 @@ dpkg-deb -x "/proc/self/fd/$deb_fd" "$root" || exit 1
 entry=$(ls "$root"/usr/share/applications/*.desktop)
 app_id=$(basename "$entry" .desktop)
 entry_field() { sed -n "s/^$1=//p" "$entry"; }
-mount --bind "$root/usr/games" /usr/games &&
-    mount --bind "$root/usr/share/games" /usr/share/games || exit 1
-export XDG_DATA_DIRS=$root/usr/share:/usr/share
+mount -t overlay overlay -o "lowerdir=$root/usr:/usr" /usr || exit 1
+export XDG_DATA_DIRS=/usr/share
 export XDG_RUNTIME_DIR=$work/runtime
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -m 0700 "$XDG_RUNTIME_DIR" "$HOME"

@@ -312,7 +312,8 @@ TEST(RegularFile, KeepsEveryLine) {
     constexpr int WRITTEN = 5000;
     writeLinesNumbered(WRITTEN);
     alarm(0);
-    lseek(file.readEnd, 0, SEEK_SET);
+    ASSERT_GE(file.readEnd, 0);
+    ASSERT_EQ(lseek(file.readEnd, 0, SEEK_SET), 0);
     const Reading back = readBack(drain(file.readEnd));
     EXPECT_EQ(back.wrong, "");
     EXPECT_EQ(back.delivered, WRITTEN);

@@ -149,7 +149,7 @@ MapRead decodePng(std::FILE* file, EarthMap* map, const Progress& progress) {
 }  // namespace
 
 MapRead decodeMap(std::FILE* file, MapFormat format, EarthMap* map, const Progress& progress) {
-    std::rewind(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return mapFailure(MapReadResult::broken);
     return format == MapFormat::jpeg ? decodeJpeg(file, map, progress)
                                      : decodePng(file, map, progress);
 }

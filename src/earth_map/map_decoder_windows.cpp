@@ -33,8 +33,8 @@ class Held {
 }  // namespace
 
 MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Progress& progress) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return mapFailure(MapReadResult::broken);
     std::vector<unsigned char> bytes;
-    std::rewind(file);
     unsigned char chunk[65536];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
         bytes.insert(bytes.end(), chunk, chunk + got);

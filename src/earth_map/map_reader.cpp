@@ -40,7 +40,7 @@ struct FileCloser {
 // skipped by its length (an Exif thumbnail with end marker of its own among them), and the data
 // of each scan read to the next marker that is neither a stuffed 0xFF nor a restart.
 bool jpegReachesItsEnd(std::FILE* file) {
-    std::rewind(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
     if (std::fgetc(file) != 0xFF || std::fgetc(file) != 0xD8) return false;
     int byte = std::fgetc(file);
     for (;;) {
@@ -100,7 +100,7 @@ bool pngReachesItsEnd(std::FILE* file) {
 // white-space byte before the samples, two bytes each (the high one first) above 255. Samples
 // are taken at 8 bits, the high byte of two, as they are for the program's own files.
 MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
-    std::rewind(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return mapFailure(MapReadResult::broken);
     if (std::fgetc(file) != 'P' || std::fgetc(file) != '6')
         return mapFailure(MapReadResult::broken);
     long long numbers[3] = {0, 0, 0};
