@@ -53,17 +53,40 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     chmod 0700 "$XDG_RUNTIME_DIR"
 fi
 
+# What failed in the pass that is running, a line each, for the table at the end.
+FAILURES=build/failures-of-the-pass
+
+# ctest_round ROUND TEST_DIR CTEST_ARGUMENT...: runs CTest and notes each test that failed, under
+# the round's name; returns CTest's status.
+ctest_round() {
+    local round=$1 dir=$2 status=0
+    shift 2
+    local failed_log=$dir/Testing/Temporary/LastTestsFailed.log
+    rm -f "$failed_log"
+    ctest "$@" || status=$?
+    if ((status != 0)); then
+        if [ -s "$failed_log" ]; then
+            sed "s/^[0-9]*:/$round: /" "$failed_log" >>"$FAILURES"
+        else
+            echo "$round: CTest ended with status $status" >>"$FAILURES"
+        fi
+    fi
+    return "$status"
+}
+
+# Each round runs whatever the one before it did, so that one failure hides no other.
 pass_suite() {
     ensure_packages mesa-vulkan-drivers iproute2
     # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are
     # built too, so that they keep compiling; scripts/bench.sh runs them.
-    build test
-    GALLIUM_DRIVER=llvmpipe ctest --preset test -j "$(nproc)"
-    local driver
+    build test || { echo "the test build" >>"$FAILURES"; return 1; }
+    local driver failed=0
+    GALLIUM_DRIVER=llvmpipe ctest_round llvmpipe build/test --preset test -j "$(nproc)" || failed=1
     for driver in softpipe zink; do
         echo "The GL tests again, on $driver"
-        GALLIUM_DRIVER=$driver ctest --preset gl -j "$(nproc)"
+        GALLIUM_DRIVER=$driver ctest_round "$driver" build/test --preset gl -j "$(nproc)" || failed=1
     done
+    return "$failed"
 }
 
 # The packaging passes check for themselves that they leave /etc/apt as it was.
@@ -72,26 +95,26 @@ pass_package() {
     ensure_packages "${PACKAGE_CHECK_PACKAGES[@]}" xscreensaver
     ensure_packages kwin-wayland gnome-shell dbus-daemon dbus-bin libglib2.0-bin
     test_tree subreaper close-window
-    ctest --preset pass-package
+    ctest_round package build/test --preset pass-package
 }
 
-pass_debian() { ctest --preset pass-debian; }
+pass_debian() { ctest_round debian build/test --preset pass-debian; }
 
 pass_windows() {
     ensure_packages icoutils liblnk-utils
     test_tree cursor-shown
-    GALLIUM_DRIVER=llvmpipe ctest --preset pass-windows
+    GALLIUM_DRIVER=llvmpipe ctest_round windows build/test --preset pass-windows
 }
 
-pass_reproducible() { ctest --preset pass-reproducible; }
+pass_reproducible() { ctest_round reproducible build/test --preset pass-reproducible; }
 
 pass_sanitize() {
     ensure_packages iproute2
     ensure_clang
-    build sanitize
+    build sanitize || { echo "the sanitize build" >>"$FAILURES"; return 1; }
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        GALLIUM_DRIVER=llvmpipe ctest --preset sanitize -j "$(nproc)"
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GALLIUM_DRIVER=llvmpipe \
+        ctest_round sanitize build/sanitize --preset sanitize -j "$(nproc)"
 }
 
 pass_fuzz() { bash scripts/fuzz.sh 60; }
@@ -114,12 +137,17 @@ failed=0
 for name in "${chosen[@]}"; do
     echo "== $name: ${ABOUT[$name]} (at $SECONDS s)"
     began=$SECONDS
+    rm -f "$FAILURES"
     set +e
     (set -e && "pass_$name")
     status=$?
     set -e
     if ((status == 0)); then result=passed; else result="FAILED (status $status)"; failed=$((failed + 1)); fi
     results+=("$(printf '%-13s %6d s  %s' "$name" $((SECONDS - began)) "$result")")
+    if ((status != 0)) && [ -s "$FAILURES" ]; then
+        while IFS= read -r what; do results+=("    $what"); done <"$FAILURES"
+    fi
+    rm -f "$FAILURES"
 done
 
 echo "== The passes (in all $SECONDS s)"

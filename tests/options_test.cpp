@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
+
 namespace {
 
-struct OptionsCase {
-    const char* name;
+struct OptionsCase : NamedCase {
     std::vector<std::string> arguments;  // after the program's name
     const char* saverWindowVariable;     // XSCREENSAVER_WINDOW, or null for none
     LaunchAction action;
@@ -207,12 +208,10 @@ const OptionsCase optionCases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::ValuesIn(optionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::ValuesIn(optionCases), caseName);
 
 // What Windows starts a screen saver with, and what the .scr makes of it.
-struct ScreenSaverCase {
-    const char* name;
+struct ScreenSaverCase : NamedCase {
     std::vector<std::string> arguments;  // after the program's name
     LaunchAction action;
     unsigned long hostWindow;  // the preview's window, or the settings' owner
@@ -254,6 +253,6 @@ const ScreenSaverCase screenSaverCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsAsks, ScreenSaverArguments, ::testing::ValuesIn(screenSaverCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 }  // namespace

@@ -906,13 +906,13 @@ frames_keep_coming_for() {
         sleep 1
     done
 }
-# The program's end of the TCP connection to PORT holds the same unsent bytes for a second: full.
+# The program's end of the TCP connection to PORT holds the same unsent bytes over five frames,
+# each of which tries lines: full.
 send_queue() { ss -tnH state established "( dport = :$1 )" | awk '{ print $2 }'; }
 send_queue_full() {
     local before
     before=$(send_queue "$1")
-    sleep 1
-    [ -n "$before" ] && [ "$before" -gt 0 ] && [ "$(send_queue "$1")" = "$before" ]
+    more_frames 5 && [ -n "$before" ] && [ "$before" -gt 0 ] && [ "$(send_queue "$1")" = "$before" ]
 }
 size_above() { (($(stat -c %s "$1") > $2)); }
 grown_or_gone() { size_above "$1" "$2" || program_ended; }
@@ -1043,16 +1043,25 @@ tcp_never_read() {
     check "window appears with standard output on a TCP connection" \
         start "$never" '2>err' "perl $never/connect.pl $port"
     keys=$(printf 'x %.0s' $(seq 10000))
-    # Full when the lines of ten thousand keys more leave its queue as it was.
+    # Full when the lines of ten thousand keys more leave its queue as it was. Frames after the
+    # keys tell that the program has taken them all: it handles every pending event before it
+    # draws.
     key_lines_fill() {
         local before
         before=$(send_queue "$port")
         # shellcheck disable=SC2086 # one key a word
-        timeout 30 xdotool key --delay 0 $keys && sleep 1
-        [ "$(send_queue "$port")" = "$before" ]
+        xdotool key --delay 0 $keys && more_frames 3 &&
+            [ -n "$before" ] && [ "$(send_queue "$port")" = "$before" ]
+    }
+    # The system's buffers hold some hundred thousand lines: sixty rounds are six times that.
+    fills_within_rounds() {
+        local round
+        for round in $(seq "$1"); do key_lines_fill && return 0; done
+        echo "still growing after $1 rounds of keys: $(send_queue "$port") bytes unsent"
+        return 1
     }
     check "the connection fills with key lines while the reader reads nothing" \
-        within 150 key_lines_fill
+        fills_within_rounds 60
     check "it closes with status 0" closes_cleanly
     touch "$never/go"
     wait "$listener"

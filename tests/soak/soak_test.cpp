@@ -228,16 +228,41 @@ long residentKiB(pid_t pid) {
 
 // The fewest descriptors open over a few looks: the program has an image file open for a moment
 // in every frame, but a leaked descriptor stays.
-long openDescriptors(pid_t pid) {
-    long fewest = -1;
+// The program's open descriptors: those on the scene's image files, which the loader's worker
+// holds only while it reads one (and it reads a broken file again about every frame), and the
+// rest, which must stay level.
+struct Descriptors {
+    long images = 0;
+    long others = 0;
+};
+
+// The target of a descriptor's link; a file renamed over or deleted since it was opened is named
+// with " (deleted)" after it.
+bool isSceneImage(std::string target) {
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        target.resize(target.size() - deleted.size());
+    }
+    const std::filesystem::path path(target);
+    return std::any_of(std::begin(FILES), std::end(FILES), [&](const char* name) {
+        return path.filename() == name && path.parent_path() == std::filesystem::current_path();
+    });
+}
+
+Descriptors openDescriptors(pid_t pid) {
+    Descriptors fewest{-1, -1};
     for (int look = 0; look < 10; ++look) {
-        long count = 0;
+        Descriptors count;
+        std::error_code gone;
         for (const auto& entry :
-             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-            (void)entry;
-            ++count;
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone)) {
+            ++(isSceneImage(std::filesystem::read_symlink(entry.path(), gone).string())
+                   ? count.images
+                   : count.others);
         }
-        fewest = fewest < 0 ? count : std::min(fewest, count);
+        fewest.images = fewest.images < 0 ? count.images : std::min(fewest.images, count.images);
+        fewest.others = fewest.others < 0 ? count.others : std::min(fewest.others, count.others);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return fewest;
@@ -449,13 +474,15 @@ TEST(Soak, ProgramOutlastsItsFiles) {
             << "frames stopped after " << what;
         ASSERT_TRUE(running.alive()) << "the program died after " << what;
 
-        const long descriptors = openDescriptors(pid);
+        const Descriptors descriptors = openDescriptors(pid);
         if (change == 0) {
             firstResident = residentKiB(pid);
-            firstDescriptors = descriptors;
+            firstDescriptors = descriptors.others;
         }
-        mostDescriptors = std::max(mostDescriptors, descriptors);
-        EXPECT_LE(descriptors, firstDescriptors) << "descriptors grew after " << what;
+        mostDescriptors = std::max(mostDescriptors, descriptors.others);
+        EXPECT_LE(descriptors.others, firstDescriptors) << "descriptors grew after " << what;
+        // One read at a time per file at most; a descriptor left open on each read would pile up.
+        EXPECT_LE(descriptors.images, IMAGE_COUNT) << "image files left open after " << what;
     }
     const long lastResident = residentKiB(pid);
     const double seconds =
@@ -475,7 +502,7 @@ TEST(Soak, ProgramOutlastsItsFiles) {
         "soak: %llu frames in %.1f s (%.0f per second), %d changes, %d pictures checked, "
         "%ld messages\n"
         "soak: resident memory %ld KiB after the first change, %ld KiB after the last (%+ld KiB)\n"
-        "soak: open descriptors %ld after the first change, at most %ld\n",
+        "soak: open descriptors %ld after the first change, at most %ld (the images' aside)\n",
         static_cast<unsigned long long>(frameCount), seconds, double(frameCount) / seconds,
         changeCount, checkpoints, messages, firstResident, lastResident,
         lastResident - firstResident, firstDescriptors, mostDescriptors);

@@ -4,6 +4,7 @@
 // Parameterised cases known by their names: test listings and failure messages show the name
 // instead of the case's bytes, and caseName names each instantiated test after its case.
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -26,6 +27,15 @@ inline std::ostream& operator<<(std::ostream& out, const NamedCase& c) {
 
 using test_support::NamedCase;
 
-inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
+// GoogleTest takes letters, digits and underscores alone in a test's name and aborts the program
+// at anything else, which the build's listing of the tests reports only as "Subprocess aborted";
+// so the rest become underscores.
+inline constexpr auto caseName = [](const auto& info) {
+    std::string name(info.param.name);
+    for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+    }
+    return name;
+};
 
 #endif
