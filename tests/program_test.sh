@@ -1188,12 +1188,13 @@ marked_map() {  # FILE: 720 x 360, half a degree a pixel; red about 20 E 40 N, b
 }
 
 # predicted_spot LON LAT: where on the window the place shows, "X Y" from the top left, for the
-# default facing (20 E, 10 N): its normal in the eye's frame (x east, y north, z to the eye), the
+# default earth image's face: its normal in the eye's frame (x east, y north, z to the eye), the
 # point of the sphere, and the perspective projection.
 predicted_spot() {
     awk -v lon="$1" -v lat="$2" -v R="$GEOCENTRIC_EARTH_RADIUS" -v D="$GEOCENTRIC_EYE_DISTANCE" \
-        -v fov="$GEOCENTRIC_FIELD_OF_VIEW" -v size="$size" 'BEGIN {
-        d = atan2(1, 1) / 45; flon = 20 * d; flat = 10 * d; lon *= d; lat *= d
+        -v fov="$GEOCENTRIC_FIELD_OF_VIEW" -v size="$size" -v flon="$GEOCENTRIC_FACING_LONGITUDE" \
+        -v flat="$GEOCENTRIC_FACING_LATITUDE" 'BEGIN {
+        d = atan2(1, 1) / 45; flon *= d; flat *= d; lon *= d; lat *= d
         ex = cos(lat) * cos(lon); ey = cos(lat) * sin(lon); ez = sin(lat)
         nx = -sin(flon) * ex + cos(flon) * ey
         ny = -sin(flat) * cos(flon) * ex - sin(flat) * sin(flon) * ey + cos(flat) * ez

@@ -1,12 +1,13 @@
 // write-scene-facts FILE: writes the scene's facts for the shell scripts and tests, as shell
 // assignments, from the same header the program is compiled with: the window, the image files,
-// the version and the window's class, and where the globe lands on screen. The scripts read the
-// facts from this file alone.
+// the version and the window's class, the default earth image's face, and where the globe lands on
+// screen. The scripts read the facts from this file alone.
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "scene_facts/controls.h"
 #include "scene_facts/scene_facts.h"
 #include "scene_facts/screen_geometry.h"
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     std::fprintf(out, "GEOCENTRIC_STAR_IMAGE=%s\n", quoted(STAR_IMAGE).c_str());
     std::fprintf(out, "GEOCENTRIC_VERSION=%s\n", quoted(GEOCENTRIC_VERSION).c_str());
     std::fprintf(out, "GEOCENTRIC_APP_ID=%s\n", quoted(GEOCENTRIC_APP_ID).c_str());
+    std::fprintf(out, "# The place the default earth image faces, degrees east and north.\n");
+    std::fprintf(out, "GEOCENTRIC_FACING_LONGITUDE=%g\n", DEFAULT_FACING_LONGITUDE);
+    std::fprintf(out, "GEOCENTRIC_FACING_LATITUDE=%g\n", DEFAULT_FACING_LATITUDE);
     std::fprintf(
         out,
         "# The globe's radius on screen in pixels, and the column of a probe just inside its\n");

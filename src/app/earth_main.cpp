@@ -16,22 +16,22 @@
 
 #include "earth_map/earth_map.h"
 #include "platform/platform.h"
+#include "scene_facts/controls.h"
 #include "scene_facts/scene_facts.h"
 
 namespace {
 
-const char* const USAGE =
-    "Usage: geocentric-earth [--centre LON,LAT] [--size N] [--output FILE] MAP\n"
-    "Makes geocentric's earth image from MAP, a map of the whole Earth in the equirectangular\n"
-    "form every world map is published in (twice as wide as high: longitude -180 to 180 from\n"
-    "left to right, latitude 90 to -90 from top to bottom), as a JPEG, PNG or raw PPM file.\n"
-    "\n"
-    "  --centre LON,LAT  the place that faces the viewer, in degrees, east and north positive\n"
-    "                    (default 20,10: Africa and Europe)\n"
-    "  --size N          the image's width and height in pixels, 16 to 8192 (default 1024)\n"
-    "  --output FILE     where to write it (default earth32.ppm in the current folder)\n"
-    "  --help            print this and exit\n"
-    "  --version         print the version and exit\n";
+std::string usage() {
+    return "Usage: geocentric-earth [--centre LON,LAT] [--size N] [--output FILE] MAP\n"
+           "Makes geocentric's earth image from MAP, a map of the whole Earth in the "
+           "equirectangular\n"
+           "form every world map is published in (twice as wide as high: longitude -180 to 180 "
+           "from\n"
+           "left to right, latitude 90 to -90 from top to bottom), as a JPEG, PNG or raw PPM "
+           "file.\n"
+           "\n" +
+           usageOfOptions(CONVERTER_OPTIONS);
+}
 
 struct Options {
     Facing facing = DEFAULT_FACING;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help") {
-            std::fputs(USAGE, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (argument == "--version") {

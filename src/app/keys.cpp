@@ -5,6 +5,7 @@
 #include <GL/freeglut.h>
 
 #include "messages/messages.h"
+#include "scene_facts/controls.h"
 #include "scene_state/scene_state.h"
 
 namespace {
@@ -27,36 +28,47 @@ void reportIdleKey(int code) {
     writeLine(StandardStream::output, "Pressing %d doesn't do anything.\n", code);
 }
 
-}  // namespace
+static_assert(KEY_CODE_UP == GLUT_KEY_UP && KEY_CODE_DOWN == GLUT_KEY_DOWN);
 
-void handleKey(unsigned char key, int /*x*/, int /*y*/) {
-    switch (key) {
-        case 'a':
+void act(KeyAction action) {
+    switch (action) {
+        case KeyAction::fasterXy:
             speedUp(sceneState.xyRotationSpeed);
             break;
-        case 's':
+        case KeyAction::slowerXy:
             slowDown(sceneState.xyRotationSpeed);
             break;
-        case 'd':
+        case KeyAction::fasterZ:
             speedUp(sceneState.zRotationSpeed);
             break;
-        case 'f':
+        case KeyAction::slowerZ:
             slowDown(sceneState.zRotationSpeed);
             break;
-        default:
-            reportIdleKey(key);
+        case KeyAction::nearer:
+            sceneState.zoom += ZOOM_STEP;
+            break;
+        case KeyAction::farther:
+            sceneState.zoom -= ZOOM_STEP;
+            break;
     }
 }
 
-void handleSpecialKey(int key, int /*x*/, int /*y*/) {
-    switch (key) {
-        case GLUT_KEY_UP:
-            sceneState.zoom += ZOOM_STEP;
-            break;
-        case GLUT_KEY_DOWN:
-            sceneState.zoom -= ZOOM_STEP;
-            break;
-        default:
-            reportIdleKey(key);
+void press(int code, bool special) {
+    for (const KeyControl& key : KEY_CONTROLS) {
+        if (key.code == code && key.special == special) {
+            act(key.action);
+            return;
+        }
     }
+    reportIdleKey(code);
+}
+
+}  // namespace
+
+void handleKey(unsigned char key, int /*x*/, int /*y*/) {
+    press(key, false);
+}
+
+void handleSpecialKey(int key, int /*x*/, int /*y*/) {
+    press(key, true);
 }

@@ -3,10 +3,10 @@
 #ifndef GEOCENTRIC_KEYS_H
 #define GEOCENTRIC_KEYS_H
 
-// GLUT keyboard callback: a/s change the xy tumbling speed, d/f the z speed.
+// GLUT keyboard callback: the letters of KEY_CONTROLS change the speeds.
 void handleKey(unsigned char key, int x, int y);
 
-// GLUT special-key callback: the up and down arrows move the scene nearer and farther.
+// GLUT special-key callback: the arrows of KEY_CONTROLS move the scene.
 void handleSpecialKey(int key, int x, int y);
 
 #endif

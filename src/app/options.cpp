@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+
+#include "scene_facts/controls.h"
 
 namespace {
 
@@ -54,6 +57,13 @@ unsigned long parseWindowId(const std::string& text) {
     return id <= LARGEST_X_ID ? id : 0;
 }
 
+bool optionTakesValue(const std::string& name) {
+    for (const OptionFact& option : PROGRAM_OPTIONS) {
+        if (name == option.name) return *option.value != '\0';
+    }
+    return false;
+}
+
 }  // namespace
 
 LaunchOptions readLaunchOptions(int* argc, char** argv) {
@@ -76,7 +86,7 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
             argv[kept++] = argv[i];
             continue;
         }
-        const bool takesValue = written.name == "window-id" || written.name == "images";
+        const bool takesValue = optionTakesValue("--" + written.name);
         std::string value = written.value;
         if (takesValue && !written.joinedValue) {
             if (i + 1 >= *argc) {
@@ -165,19 +175,17 @@ LaunchOptions readScreenSaverArguments(int argc, char** argv) {
 }
 
 const char* usageText() {
-    return "Usage: geocentric [OPTION]... [X OPTION]...\n"
-           "The heavens turn about a motionless Earth, in a window of its own or as a screen "
-           "saver.\n"
-           "\n"
-           "  --root            be a screen saver: draw in the window XSCREENSAVER_WINDOW names,\n"
-           "                    or on the root window without it\n"
-           "  --window-id ID    be a screen saver in the window ID (0x600008, or decimal)\n"
-           "  --images FOLDER   show the images in FOLDER; a leading ~/ is your home folder\n"
-           "  --help            print this and exit\n"
-           "  --version         print the version and exit\n"
-           "\n"
-           "In the window, a and s speed up and slow down the xy tumbling, d and f the z\n"
-           "tumbling, and the up and down arrows zoom in and out. It shows the images in the\n"
-           "folder it starts in, or else its own; a screen saver shows its own.\n"
-           "Other options, such as -display and -geometry, go to GLUT.\n";
+    static const std::string usage =
+        "Usage: geocentric [OPTION]... [X OPTION]...\n"
+        "The heavens turn about a motionless Earth, in a window of its own or as a screen "
+        "saver.\n"
+        "\n" +
+        usageOfOptions(PROGRAM_OPTIONS) +
+        "\n"
+        "Keys in the window:\n" +
+        usageOfKeys() +
+        "\n"
+        "It shows the images in the folder it starts in, or else its own; a screen saver shows\n"
+        "its own. Other options, such as -display and -geometry, go to GLUT.\n";
+    return usage.c_str();
 }

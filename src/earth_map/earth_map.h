@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scene_facts/controls.h"
+
 // 8-bit RGB pixels, rows from the top, held by whatever made them (the decoder's buffer is kept
 // as it is: a copy of a 21600 x 10800 map would take another 700 MB).
 struct EarthMap {
@@ -30,8 +32,7 @@ struct Facing {
     double latitude = 0.0;
 };
 
-// Where the default earth image faces: Africa and Europe.
-inline constexpr Facing DEFAULT_FACING{20.0, 10.0};
+inline constexpr Facing DEFAULT_FACING{DEFAULT_FACING_LONGITUDE, DEFAULT_FACING_LATITUDE};
 inline constexpr int DEFAULT_DISC_SIZE = 1024;
 inline constexpr int MIN_DISC_SIZE = 16;
 inline constexpr int MAX_DISC_SIZE = 8192;
