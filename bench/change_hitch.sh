@@ -10,7 +10,9 @@ set -uo pipefail
 build=$(realpath "$1")
 runs=${2:-3}
 program=$(realpath "${3:-$build/geocentric}")
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 start_xvfb || exit 1
 work=$(mktemp -d)

@@ -8,7 +8,9 @@ set -uo pipefail
 build=$(realpath "$1")
 runs=${2:-5}
 seconds=${3:-3}
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 export GEOCENTRIC_XVFB_SCREEN=1600x900x24
 start_xvfb || exit 1
@@ -36,19 +38,19 @@ rate() {
     wait "$pid" 2>/dev/null
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-measure() {  # LABEL ARGUMENT...
-    local label=$1 values
-    shift
+measure() {  # ARGUMENT...
+    local values
     values=$(for _ in $(seq "$runs"); do rate "$@"; done)
     median <<<"$values"
 }
 
 coproc HOST { "$build/tests/support/host-window" 800 800 2>/dev/null; }
 read -r host <&"${HOST[0]}"
+# shellcheck disable=SC2153 # coproc sets it
 host_pid=$HOST_PID
-window=$(measure window)
-hosted=$(measure hosted --window-id "$host")
-root=$(measure root --root)
+window=$(measure)
+hosted=$(measure --window-id "$host")
+root=$(measure --root)
 printf '%-44s %8s %8s\n' "way into the scene ($runs runs of $seconds s)" "frames/s" "ratio"
 printf '%-44s %8d %8s\n' "the window, 800 x 800" "$window" 1.00
 for line in "the screen saver in an 800 x 800 host:$hosted" "the screen saver on the root, 1600 x 900:$root"; do

@@ -11,7 +11,9 @@ build=$(realpath "$1")
 rounds=${2:-3}
 seconds=${3:-8}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../scripts/lib.sh
 source "$source_dir/scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 export GEOCENTRIC_XVFB_SCREEN=1600x900x24
 start_xvfb || exit 1

@@ -8,6 +8,7 @@
 # arguments go to the first two (Google Benchmark flags, such as --benchmark_filter=512).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev libstb-dev \
@@ -15,6 +16,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
 build bench
 
 if [ -z "${DISPLAY:-}" ]; then
+    # shellcheck source=/dev/null
     source build/bench/scene_facts.sh
     start_xvfb
     trap stop_xvfb EXIT

@@ -12,6 +12,7 @@
 # unshare mode runs as any user with subordinate IDs, which this gives root when it has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 umask 0022
 

@@ -7,6 +7,7 @@
 # fault is fixed, so the suite replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 
 seconds=${1:-600}

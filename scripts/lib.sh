@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the run and test scripts: installing Debian packages, building, a virtual display.
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
@@ -50,10 +51,14 @@ ensure_packages() {
     apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The packages of each kind, read by the scripts that source this.
+# shellcheck disable=SC2034
 BUILD_PACKAGES=(g++ cmake make pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libpng-dev
     libjpeg-dev xplanet-images)
 # What the test command checks the Debian package with (scripts/package.sh installs what builds it).
+# shellcheck disable=SC2034
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream groff-base file x11-utils xauth)
+# shellcheck disable=SC2034
 DISPLAY_PACKAGES=(xvfb)
 
 # The system's own Debian mirror: the first deb source of its apt configuration.
@@ -112,7 +117,7 @@ xvfb_screen() {
 # client left met that under load, in about 1 connection of 150.
 XVFB_PID=
 start_xvfb() {
-    local ready number attempt waited screen
+    local ready number waited screen
     command -v Xvfb >/dev/null ||
         { echo "Xvfb is missing: sudo apt-get install xvfb (scripts/test.sh installs it)" >&2; return 1; }
     screen=$(xvfb_screen) || return 1
@@ -121,7 +126,7 @@ start_xvfb() {
         last=$((10#${BASH_REMATCH[2]})) && ((first <= last)) ||
         { echo "GEOCENTRIC_DISPLAYS is not a range of display numbers such as 100-899: $range" >&2; return 1; }
     ready=$(mktemp)
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
         number=$((first + (RANDOM * 32768 + RANDOM) % (last - first + 1)))
         [ ! -e "/tmp/.X$number-lock" ] || continue
         : >"$ready"

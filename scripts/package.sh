@@ -25,6 +25,7 @@
 # two builds of one commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 # The package's bytes must not depend on who builds it: Debian 13 gives users umask 0002.
 umask 0022

@@ -3,6 +3,7 @@
 # runs the program on a virtual display for a few seconds and saves a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 
 headless=
@@ -28,6 +29,7 @@ finish() {
     stop_xvfb
 }
 trap finish EXIT
+# shellcheck source=/dev/null
 source scene_facts.sh
 start_xvfb
 ./geocentric "$@" &

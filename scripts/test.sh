@@ -8,6 +8,7 @@
 # draw: scripts/with-display.sh). With no display, the passes get a virtual one (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 
 PASSES=(suite package debian windows reproducible sanitize fuzz)
@@ -34,7 +35,7 @@ done
 
 # What configuring and building the test tree needs; the passes add their own below.
 TEST_TREE_PACKAGES=("${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev
-    libbenchmark-dev libstb-dev clang-tidy clang-format git xdotool imagemagick netpbm libx11-dev
+    libbenchmark-dev libstb-dev clang-tidy clang-format shellcheck git xdotool imagemagick netpbm libx11-dev
     libxfixes-dev weston xwayland x11-apps x11-utils xauth libjpeg-turbo-progs time twm)
 
 # The test tree configured, with its scene's facts and the helpers named (build targets).
@@ -127,6 +128,7 @@ if [ "${chosen[*]}" != fuzz ]; then
     ensure_packages "${TEST_TREE_PACKAGES[@]}"
     test_tree
     if [ -z "${DISPLAY:-}" ]; then
+        # shellcheck source=/dev/null
         source build/test/scene_facts.sh
         start_xvfb
     fi

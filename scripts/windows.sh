@@ -11,6 +11,7 @@
 # build/windows-dependencies/apt); the system's is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
 source scripts/lib.sh
 
 what=${1:-tests}

@@ -16,7 +16,7 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
     # Several tests may start at once; one of them makes the prefix.
     (
         flock 9
-        [ -e "$WINEPREFIX/system.reg" ] || DISPLAY= "$wine" wineboot --init >/dev/null 2>&1
+        [ -e "$WINEPREFIX/system.reg" ] || DISPLAY="" "$wine" wineboot --init >/dev/null 2>&1
         /usr/lib/wine/wineserver64 -w 2>/dev/null || true
     ) 9>"$WINEPREFIX.lock"
 fi

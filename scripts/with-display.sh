@@ -3,10 +3,12 @@
 # on a machine without a desktop: scripts/with-display.sh ctest --preset dev -L gl
 # The screen holds the largest window of the builds in build/, from their scene_facts.sh.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 largest=
 for facts in "$(dirname "$0")"/../build/*/scene_facts.sh; do
     [ -e "$facts" ] || continue
+    # shellcheck source=/dev/null
     size=$(source "$facts" && echo "$GEOCENTRIC_WINDOW_SIZE")
     ((size > ${largest:-0})) && largest=$size
 done

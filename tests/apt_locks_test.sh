@@ -3,7 +3,9 @@
 # desktop), and say what apt said when it fails. Needs root, since it holds apt's own locks.
 # Usage: apt_locks_test.sh
 set -uo pipefail
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
 [ "$(id -u)" -eq 0 ] || { echo "not run: holding apt's locks needs root"; exit 0; }
 

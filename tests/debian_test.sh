@@ -11,7 +11,9 @@
 set -uo pipefail
 dsc=$(realpath "$1")
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../scripts/lib.sh
 source "$root/scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$root/tests/support/checks.sh"
 ensure_packages sbuild mmdebstrap uidmap piuparts autopkgtest reprotest faketime blhc devscripts \
     disorderfs
@@ -58,7 +60,8 @@ hardened() {
 # piuparts_passes DIST TARBALL DEB: its log goes next to the package, its verdict here. Debian
 # 13's debconf leaves its own scratch folder behind after any purge, not the package's.
 piuparts_passes() {
-    local log=$(dirname "$3")/piuparts.log
+    local log
+    log=$(dirname "$3")/piuparts.log
     as_root piuparts --distribution="$1" --basetgz="$2" --mirror="$(debian_mirror)" \
         --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ --logfile="$log" "$3" >/dev/null 2>&1 ||
         { tail -n 20 "$log"; return 1; }
@@ -67,7 +70,8 @@ piuparts_passes() {
 # autopkgtest_passes DIST TARBALL CHANGES: in a chroot unpacked from the tarball, whose missing
 # apt lists --apt-upgrade fetches; its output goes next to the package, its verdict here.
 autopkgtest_passes() {
-    local out=$(dirname "$3")/autopkgtest
+    local out
+    out=$(dirname "$3")/autopkgtest
     autopkgtest --apt-upgrade --output-dir="$out" "$3" -- unshare --release "$1" --tarball "$2" \
         >"$out.log" 2>&1 || { tail -n 20 "$out.log"; return 1; }
     grep -E ' (PASS|FAIL|SKIP)' "$out/summary"

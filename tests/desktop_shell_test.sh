@@ -24,8 +24,11 @@ if [ -z "${GEOCENTRIC_SHELL_NAMESPACE:-}" ]; then
     exec unshare --mount --net --pid --fork --kill-child --mount-proc \
         env GEOCENTRIC_SHELL_NAMESPACE=1 bash "$0" "$@"
 fi
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 
 # The package and the close-window tool, held open before the new /tmp hides them if they are
@@ -142,7 +145,8 @@ kwin_entry_is() {  # caption, entry (empty: none)
 run_kwin() {
     # Debian 12's binary carries a file capability that a container may not grant; a copy has none.
     cp /usr/bin/kwin_wayland "$work/kwin_wayland" || return 1
-    local began=$(now_ms)
+    local began
+    began=$(now_ms)
     QT_LOGGING_RULES=kwin_scripting.debug=true \
         "$work/kwin_wayland" --virtual --xwayland --width 1280 --height 1024 \
         --socket geocentric-shell --no-lockscreen --no-global-shortcuts --no-kactivities \
@@ -219,7 +223,8 @@ EOF
     printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" \
         >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
     export GSETTINGS_BACKEND=keyfile
-    local began=$(now_ms)
+    local began
+    began=$(now_ms)
     gnome-shell --headless --wayland --wayland-display=geocentric-shell \
         --virtual-monitor 1280x1024 >"$work/shell.log" 2>&1 &
     check "GNOME Shell starts with XWayland" shell_starts "$began" || return 1
@@ -250,6 +255,6 @@ close_program() {
     check "nothing on standard error" test ! -s "$work/err"
 }
 
-run_${shell//-/_}
+"run_${shell//-/_}"
 echo "the $shell session took ${SECONDS} s"
 finish_checks

@@ -11,8 +11,11 @@ set -uo pipefail
 part=$1
 converter=$(realpath "$2")
 sanitized=$4
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$3/scene_facts.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
 earth=$GEOCENTRIC_EARTH_IMAGE
 

@@ -6,8 +6,11 @@
 set -uo pipefail
 build=$1
 deb=$2
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 
 # ---- The install tree ----------------------------------------------------------------------
@@ -103,6 +106,7 @@ check "it depends on freeglut's library" bash -c "dpkg-deb -f '$deb' Depends | g
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 # debhelper adds the Debian documents and the lintian override to what the install rules put in.
+# shellcheck disable=SC2001 # sed edits every line of the list
 check "the package holds the install tree, the copyright file and changelog once each, and the override" \
     diff <({ sed 's|^\./|./usr/|' <<<"$expected_files"
              printf '%s\n' ./usr/share/doc/geocentric/changelog.gz ./usr/share/doc/geocentric/copyright \
@@ -141,6 +145,7 @@ check "the globe wears the earth image" eventually globe_is_textured
 # The backdrop stands still and the box turns, so the corners change from moment to moment only
 # where the box shows through.
 far=$((GEOCENTRIC_WINDOW_SIZE - 11))
+# shellcheck disable=SC2086 # a corner is two words, X and Y
 corners() { for corner in "10 10" "$far 10" "10 $far" "$far $far"; do pixel_at $corner; done; }
 box_turns_at_the_corners() {
     local before
@@ -163,6 +168,7 @@ check "the window's class is the one the menu entry names" class_is_the_entrys
 # _NET_WM_ICON holds, for each size, its width, its height and its pixels as ARGB cardinals.
 icon_centre_matches_the_png() {
     local png=$root/usr/share/icons/hicolor/256x256/apps/$app_id.png shown expected
+    # shellcheck disable=SC2020 # commas and equals signs alike become line ends
     shown=$(timeout 10 xprop -notype -id "$window" 32c _NET_WM_ICON | tr -d ' ' | tr ',=' '\n\n' |
         awk 'NR > 1 { v[n++] = $1 } END {
             for (i = 0; i < n; i += 2 + v[i] * v[i + 1])

@@ -35,7 +35,9 @@ sanitized=$7
 map_request_wm=$8
 host_window=$9
 grab_server=${10}
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$images/scene_facts.sh"
 
 title=$GEOCENTRIC_WINDOW_TITLE
@@ -45,6 +47,7 @@ space=$GEOCENTRIC_SPACE_IMAGE
 stars=$GEOCENTRIC_STAR_IMAGE
 instructions=$'a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\nThe up arrow zooms in, the down arrow zooms out. Enjoy!\n\n'
 
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
 # A wide screen, on which a stretched projection would show at once; for the saver's hosts, a
 # second screen too.
@@ -60,6 +63,7 @@ start_xvfb "${xvfb_arguments[@]}" || exit 1
 # through the launcher command given, if any (such as prlimit), which must exec it.
 start() {
     head -c 8 /dev/zero >"$1/frames"
+    # shellcheck disable=SC2030 # the program's own, in its subshell
     (cd "$1" && export LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$1/frames \
         GEOCENTRIC_RENDERER_FILE=$1/renderer \
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:allocator_may_return_null=1 &&
@@ -130,7 +134,8 @@ eventually_shows() {
 # Probes the globe's shaded left edge, as the program draws it, in FOLDER/probe: a fifth of the
 # earth's solid colour plus the halo's 10 in each channel.
 probe_the_globe() {
-    export GEOCENTRIC_PROBE="$(globe_left_edge) $((size / 2))" GEOCENTRIC_PROBE_FILE=$1/probe
+    GEOCENTRIC_PROBE="$(globe_left_edge) $((size / 2))"
+    export GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE=$1/probe
 }
 
 # Stopped, the program has written four lines to FILE for every frame it showed, and at most
@@ -312,6 +317,7 @@ unread_pipe() {
 script_with() {
     local command
     head -c 8 /dev/zero >"$1/frames"
+    # shellcheck disable=SC2031 # the test's own ASAN_OPTIONS, which no start changes
     printf -v command 'cd %q && echo $$ >pid && exec env LD_PRELOAD=%q GEOCENTRIC_FRAME_COUNTER=%q ASAN_OPTIONS=%q %q' \
         "$1" "$frame_counter" "$1/frames" "${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program"
     folder=$1
@@ -469,6 +475,7 @@ options_exit() {
     ran=$work/options
     mkdir -p "$ran"
     head -c 8 /dev/zero >"$ran/frames"
+    # shellcheck disable=SC2031 # as in script_with
     LD_PRELOAD=$frame_counter GEOCENTRIC_FRAME_COUNTER=$ran/frames \
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
         timeout 20 "$program" "$@" >"$ran/out" 2>"$ran/err"
@@ -606,8 +613,8 @@ saver_in_a_host() {
     check "the window manager holds the screen" eventually grep -qx ready "$work/map-requests"
     check "a host window stands in for xscreensaver's" open_host 1600 900
     shown=$(solid_saver_images hosted)
-    export GEOCENTRIC_PROBE="$(globe_edge_probes 1600 900) $(globe_edge_probes 1200 900)" \
-        GEOCENTRIC_PROBE_FILE=$shown/probe
+    GEOCENTRIC_PROBE="$(globe_edge_probes 1600 900) $(globe_edge_probes 1200 900)"
+    export GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE=$shown/probe
     check "the saver's window appears in it" start "$shown" "--window-id $host --images '$shown' >out 2>err"
     check "frames keep coming" more_frames 10
     check "it fills the host" fills "$host" 1600 900
@@ -1055,8 +1062,7 @@ tcp_never_read() {
     }
     # The system's buffers hold some hundred thousand lines: sixty rounds are six times that.
     fills_within_rounds() {
-        local round
-        for round in $(seq "$1"); do key_lines_fill && return 0; done
+        for _ in $(seq "$1"); do key_lines_fill && return 0; done
         echo "still growing after $1 rounds of keys: $(send_queue "$port") bytes unsent"
         return 1
     }
@@ -1247,11 +1253,15 @@ part_earth() {
     red_at=$(predicted_spot 20 40)
     blue_at=$(predicted_spot 50 10)
     second=$(((2 * SPOT_REACH + 1) * (2 * SPOT_REACH + 1) + 1))
-    export GEOCENTRIC_PROBE="$(spot_probes $red_at)$(spot_probes $blue_at)" GEOCENTRIC_PROBE_FILE=$shown/probe
+    # shellcheck disable=SC2086 # a spot is two words, X and Y
+    GEOCENTRIC_PROBE="$(spot_probes $red_at)$(spot_probes $blue_at)"
+    export GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE=$shown/probe
     check "window appears with the marked globe" start "$shown"
     check "frames keep coming" more_frames 5
     unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    # shellcheck disable=SC2086 # as above
     red=$(spot_in red $red_at 1)
+    # shellcheck disable=SC2086 # as above
     blue=$(spot_in blue $blue_at "$second")
     echo "red patch at (${red:-none}), predicted ($red_at); blue at (${blue:-none}), predicted ($blue_at); the centre: $centre"
     check "north is up: the red patch lies above the centre" \

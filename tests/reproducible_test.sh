@@ -8,7 +8,9 @@ deb=$1
 zip=$2
 setup=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../scripts/lib.sh
 source "$here/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$here/support/checks.sh"
 
 clone=$work/elsewhere/geocentric

@@ -9,8 +9,11 @@ set -uo pipefail
 build=$1
 deb=$(realpath "$2")
 subreaper=$(realpath "$3")
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 export GEOCENTRIC_XVFB_SCREEN=1600x900x24
 start_xvfb || exit 1
@@ -58,9 +61,11 @@ installed_module=/usr/libexec/xscreensaver/geocentric
 hide_installed_module=()
 if [ -e "$installed_module" ]; then
     if [ "$(id -u)" -eq 0 ]; then
+        # shellcheck disable=SC2016 # the inner shell expands them
         hide_installed_module=(unshare --mount --propagation private
             sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$installed_module")
     else
+        # shellcheck disable=SC2016 # the inner shell expands them
         hide_installed_module=(unshare --user --map-root-user --mount --propagation private
             sh -c 'mount --bind /dev/null "$0" && user=$1 group=$2 && shift 2 &&
                 exec unshare --user --map-user="$user" --map-group="$group" "$@"'

@@ -11,8 +11,11 @@ program=$1
 images=$2
 close_window=$3
 frame_counter=$4
+# shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
+# shellcheck source=/dev/null
 source "$images/scene_facts.sh"
+# shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
 
 instructions=$'a increases xy rotation, s decreases. d increases z rotation, f decreases.\n\nThe up arrow zooms in, the down arrow zooms out. Enjoy!\n\n'
@@ -42,7 +45,8 @@ weston_pid=$!
 xwayland_display() { sed -n 's/.*xserver listening on display \(:[0-9]*\)$/\1/p' "$work/weston.log"; }
 xwayland_listens() { [ -n "$(xwayland_display)" ]; }
 check "weston starts with XWayland" eventually xwayland_listens
-export DISPLAY=$(xwayland_display)
+DISPLAY=$(xwayland_display)
+export DISPLAY
 echo "XWayland on $DISPLAY"
 
 folder=$work/images

@@ -7,8 +7,11 @@
 set -uo pipefail
 setup=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../scripts/lib.sh
 source "$here/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$here/support/checks.sh"
+# shellcheck source=/dev/null
 source "$2/scene_facts.sh"
 
 use_own_wine_prefix

@@ -9,8 +9,11 @@ program=$1
 build=$2
 native=$3
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../scripts/lib.sh
 source "$here/../scripts/lib.sh"
+# shellcheck source=support/checks.sh
 source "$here/support/checks.sh"
+# shellcheck source=/dev/null
 source "$build/scene_facts.sh"
 wine=$here/../scripts/wine.sh
 
@@ -58,6 +61,7 @@ probes="$edge $centre  $centre $edge  $((edge - 9)) $centre
         $((size - 10)) $((size - 10))"
 frame_at_probes() {
     local x y
+    # shellcheck disable=SC2086 # the probes are words, X and Y by turns
     set -- $probes
     while (($# >= 2)); do
         x=$1 y=$2

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the shell tests: named checks that count failures, retrying with a deadline, a scratch
 # folder and a program that go away however the test ends, reading the program's window, and
 # writing solid-colour images.
@@ -82,6 +83,7 @@ window_gone() { ! timeout 5 xwininfo -id "$window" >/dev/null 2>&1; }
 # Closes the window as a window manager's close button does and waits up to 10 seconds for the
 # program to end; succeeds if it exited with status 0.
 closes_cleanly() {
+    # shellcheck disable=SC2154 # the test sets it, as the top says
     "$close_window" "$window" || return 1
     exits_cleanly
 }
@@ -134,7 +136,7 @@ near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
 solid_ppm() {
     local pixel
     pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
-    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf "$pixel"; done; } >"$1"
+    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf '%b' "$pixel"; done; } >"$1"
 }
 
 # The globe's radius on screen in pixels, rounded, and the column of a probe just inside its left
@@ -212,6 +214,7 @@ ms_until_gone() {
 
 # use_own_wine_prefix: Wine runs in a prefix of the test's own, in the scratch folder; sets $wine
 # (scripts/wine.sh), $drive (its C:) and $installed (where the installer puts the program).
+# shellcheck disable=SC2034 # the three are read by the Windows tests
 use_own_wine_prefix() {
     export GEOCENTRIC_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix
     wine=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/wine.sh
