@@ -195,7 +195,7 @@ int pixelTolerance() {
 
 TEST_P(SameFramesAsReadingEveryTime, FrameByFrame) {
     const std::vector<RecordedFrame> expected = record(GetParam(), loadTextureEveryTime);
-    const std::vector<RecordedFrame> actual = record(GetParam(), loadTexture);
+    const std::vector<RecordedFrame> actual = record(GetParam(), loadTextureOnceLoaded);
     for (int frameNumber = 0; frameNumber < FRAMES; ++frameNumber) {
         SCOPED_TRACE("frame " + std::to_string(frameNumber));
         EXPECT_TRUE(samePixels(expected[frameNumber].frame, actual[frameNumber].frame));
@@ -295,8 +295,10 @@ class LoadsInBackground : public SceneFrames {
         }
         ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
         shown = nextFrame();
-        loadImages(ImageLoads::inBackground);
     }
+
+    // A frame as the program draws it, its loads left to the worker.
+    static Frame programFrame() { return nextFrame(loadTexture); }
 
     // The frame the loader that reads every file every frame draws of the files as they are,
     // after a frame of its own, so that a layer that falls back has an image loaded last.
@@ -318,10 +320,10 @@ std::string largePattern(int side) {
 TEST_F(LoadsInBackground, TheOldImageShowsUntilTheNewIsComplete) {
     ASSERT_TRUE(writeFile(EARTH_IMAGE, largePattern(2048)));
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
-    EXPECT_TRUE(samePixels(shown, nextFrame())) << "the frame that finds the change";
+    EXPECT_TRUE(samePixels(shown, programFrame())) << "the frame that finds the change";
     int oldFrames = 1;
-    Frame frame = nextFrame();
-    for (; oldFrames < 2000 && samePixels(shown, frame); ++oldFrames) frame = nextFrame();
+    Frame frame = programFrame();
+    for (; oldFrames < 2000 && samePixels(shown, frame); ++oldFrames) frame = programFrame();
     std::printf("the new earth image showed after %d frames of the old one\n", oldFrames);
     const Frame expected = framesOfTheFiles();
     EXPECT_TRUE(samePixels(expected, frame)) << "the first frame that differs shows it whole";
@@ -331,22 +333,22 @@ TEST_F(LoadsInBackground, AFileChangedAgainWhileItLoadsShowsItsLastImage) {
     for (int version = 10; version < 13; ++version) {
         ASSERT_TRUE(writeFile(STAR_IMAGE, patternImage(version)));
         ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
-        nextFrame();
+        programFrame();
     }
     finishPendingLoads();
-    EXPECT_TRUE(samePixels(framesOfTheFiles(), nextFrame()));
+    EXPECT_TRUE(samePixels(framesOfTheFiles(), programFrame()));
 }
 
 TEST_F(LoadsInBackground, AFileDeletedWhileItsImageLoadsIsMissing) {
     ASSERT_TRUE(writeFile(EARTH_IMAGE, largePattern(2048)));
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
-    nextFrame();
+    programFrame();
     std::remove(EARTH_IMAGE);
     ::testing::internal::CaptureStderr();
-    nextFrame();
+    programFrame();
     finishPendingLoads();
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(samePixels(framesOfTheFiles(), nextFrame()));
+    EXPECT_TRUE(samePixels(framesOfTheFiles(), programFrame()));
     EXPECT_NE(said.find(std::string(EARTH_IMAGE) + ": " + std::strerror(ENOENT) + "\n"),
               std::string::npos)
         << said;
@@ -357,9 +359,9 @@ TEST_F(LoadsInBackground, ARereadOfTheSameImageBuildsNothing) {
     ASSERT_TRUE(writeFile(SPACE_IMAGE, patternImage(2)));
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     FileAccesses accesses(folder.path());
-    nextFrame();
+    programFrame();
     finishPendingLoads();
-    EXPECT_TRUE(samePixels(shown, nextFrame()));
+    EXPECT_TRUE(samePixels(shown, programFrame()));
     EXPECT_EQ(accesses.opened(), std::vector<std::string>{SPACE_IMAGE});
     EXPECT_EQ(textureImageCalls(), uploadsBefore);
 }
@@ -369,7 +371,7 @@ TEST_F(LoadsInBackground, LinesComeFromTheFramesInTheOrderTheLoadsFinish) {
     ASSERT_TRUE(writeFile(STAR_IMAGE, "P6\n16 16\n"));
     ASSERT_TRUE(letTheFileClockPass()) << "the file clock never passed the files' stamps";
     ::testing::internal::CaptureStderr();
-    nextFrame();
+    programFrame();
     finishPendingLoads();
     const std::string said = ::testing::internal::GetCapturedStderr();
     std::string expected;

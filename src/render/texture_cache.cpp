@@ -2,10 +2,10 @@
 // have changed, the fallback to the image loaded last, and the retry of a texture GL could not
 // build.
 //
-// A changed file is read, decoded and made into GLU's mipmap chain on a worker thread, and the
-// chain goes into a texture of its own a few milliseconds a frame; the layer shows what it showed
-// until the new texture is complete. The worker touches no GL and writes no line: the frame thread
-// writes what it would have said, in the order its loads finish.
+// A changed file is read, decoded and made into GLU's mipmap chain on the loader's worker
+// (image_loads.h), and the chain goes into a texture of its own a few milliseconds a frame; the
+// layer shows what it showed until the new texture is complete. The frame thread writes the lines
+// of each load as it takes the load in, in the order the loads finish.
 
 #include "render/texture_cache.h"
 
@@ -13,26 +13,19 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "file_stamp/file_stamp.h"
-#include "image/ppm.h"
 #include "messages/messages.h"
-#include "platform/platform.h"
-#include "render/glu_scaling.h"
+#include "render/image_loads.h"
+#include "render/mip_chain.h"
 
 namespace {
 
@@ -48,324 +41,7 @@ constexpr auto UPLOAD_TIME_PER_FRAME = std::chrono::milliseconds(3);
 constexpr int FRAME_SHARE_FOR_UPLOADS = 4;
 constexpr std::size_t BAND_BYTES = std::size_t{1} << 19U;
 
-ImageLoads imageLoads = ImageLoads::inBackground;
 FailureReports failureReports = FailureReports::everyLoad;
-
-// ---- What the worker needs of GL, asked on the frame thread
-// --------------------------------------
-
-// Sides are powers of two up to this one.
-constexpr int LARGEST_SIDE_LOG = 30;
-
-// Whether GL holds a texture whose level 1 is 2^i x 2^j, as its proxy texture tells for a side
-// within GL's largest; Mesa's proxy itself fails on sides far beyond it.
-struct LevelOneFits {
-    std::array<std::array<bool, LARGEST_SIDE_LOG + 1>, LARGEST_SIDE_LOG + 1> fits{};
-};
-
-const LevelOneFits& levelOneFits() {
-    static const LevelOneFits asked = [] {
-        LevelOneFits table;
-        GLint largest = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-        for (int i = 0; i <= LARGEST_SIDE_LOG && (1 << i) <= largest; ++i) {
-            for (int j = 0; j <= LARGEST_SIDE_LOG && (1 << j) <= largest; ++j) {
-                glTexImage2D(GL_PROXY_TEXTURE_2D, 1, 3, 1 << i, 1 << j, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                             nullptr);
-                GLint width = 0;
-                glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
-                table.fits[i][j] = width != 0;
-            }
-        }
-        return table;
-    }();
-    return asked;
-}
-
-int log2Of(int powerOfTwo) {
-    int log = 0;
-    while ((1 << log) < powerOfTwo) ++log;
-    return log;
-}
-
-// ---- The mipmap chain, made off the frame thread ---------------------------------------------
-
-// GLU's rule for the power of two it scales a side to: the nearer one, 3 going to 4, 5 to 4 and 6
-// to 8.
-int nearestPowerOfTwo(int side) {
-    int power = 1;
-    for (auto rest = static_cast<unsigned>(side); rest > 1; rest >>= 1U) {
-        if (rest == 3) return power * 4;
-        power *= 2;
-    }
-    return power;
-}
-
-// The size gluBuild2DMipmaps scales an image to: each side's nearest power of two, both halved
-// until level 1 and the levels below it fit.
-void sizeGluScalesTo(const LevelOneFits& table, int width, int height, int* scaledWidth,
-                     int* scaledHeight) {
-    int w = nearestPowerOfTwo(width);
-    int h = nearestPowerOfTwo(height);
-    for (;;) {
-        const int levelOneWidth = w > 1 ? w / 2 : w;
-        const int levelOneHeight = h > 1 ? h / 2 : h;
-        if (table.fits[log2Of(levelOneWidth)][log2Of(levelOneHeight)] || (w == 1 && h == 1)) {
-            break;
-        }
-        w = levelOneWidth;
-        h = levelOneHeight;
-    }
-    *scaledWidth = w;
-    *scaledHeight = h;
-}
-
-// Whether the address space has room for a mipmap build of a WIDTH x HEIGHT level 0: the chain
-// as the driver keeps it (4 bytes a texel) and the chain made here (3 bytes), each a third
-// more than level 0. Out of room, some drivers (zink in Mesa 25) crash inside an upload instead
-// of reporting GL_OUT_OF_MEMORY, so a block that large must be had, and given back, first.
-bool roomForMipmaps(int width, int height) {
-    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Held in a volatile, the block cannot be optimised away with its free.
-    void* volatile block = std::malloc(texels * (4 + 3) * 4 / 3);
-    const bool room = block != nullptr;
-    std::free(block);
-    return room;
-}
-
-PixelBuffer rgbBuffer(int width, int height) {
-    return PixelBuffer(static_cast<unsigned char*>(
-        std::malloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)));
-}
-
-struct MipLevel {
-    int width = 0;
-    int height = 0;
-    PixelBuffer pixels;
-};
-using MipChain = std::vector<MipLevel>;
-
-bool sayOutOfMemory(const char* path) {
-    writeLine(StandardStream::error, "%s: %s\n", path, std::strerror(ENOMEM));
-    return false;
-}
-
-// GLU's mipmap chain of the image, as gluBuild2DMipmaps builds it: level 0 at the size it scales
-// to, then each level halved from the one above. The original is let go once level 0 is made,
-// so that it never shares memory with the texture. gluBuild2DMipmaps (GLU 9.0) itself gets level
-// 0 wrong when it scales an image's width but not its height: the last row comes out black, which
-// is all of an image 1 or 2 pixels high (3 x 1, 1000 x 2, 16385 x 1) and a row of any other. Such
-// an image is scaled as gluScaleImage scales it instead. False, having said so, when memory is
-// short.
-bool buildChain(const char* path, int width, int height, PixelBuffer pixels,
-                const LevelOneFits& table, MipChain* chain) {
-    int scaledWidth = 0;
-    int scaledHeight = 0;
-    sizeGluScalesTo(table, width, height, &scaledWidth, &scaledHeight);
-    if (!roomForMipmaps(scaledWidth, scaledHeight)) return sayOutOfMemory(path);
-    if (scaledWidth < nearestPowerOfTwo(width) || scaledHeight < nearestPowerOfTwo(height)) {
-        writeLine(StandardStream::error,
-                  "%s: scaled down from %d x %d to %d x %d, the largest texture this OpenGL "
-                  "holds\n",
-                  path, width, height, scaledWidth, scaledHeight);
-    }
-    if (scaledWidth != width || scaledHeight != height) {
-        PixelBuffer scaled = rgbBuffer(scaledWidth, scaledHeight);
-        if (!scaled) return sayOutOfMemory(path);
-        if (scaledHeight == height) {
-            if (!scaleRgbAsGluScaleImage(width, height, pixels.get(), scaledWidth, height,
-                                         scaled.get())) {
-                return sayOutOfMemory(path);
-            }
-        } else {
-            scaleRgbAsGluBuilds(width, height, pixels.get(), scaledWidth, scaledHeight,
-                                scaled.get());
-        }
-        pixels = std::move(scaled);
-    }
-    chain->push_back({scaledWidth, scaledHeight, std::move(pixels)});
-    while (chain->back().width > 1 || chain->back().height > 1) {
-        const MipLevel& above = chain->back();
-        const int levelWidth = above.width > 1 ? above.width / 2 : 1;
-        const int levelHeight = above.height > 1 ? above.height / 2 : 1;
-        PixelBuffer level = rgbBuffer(levelWidth, levelHeight);
-        if (!level) return sayOutOfMemory(path);
-        halveRgbAsGluBuilds(above.width, above.height, above.pixels.get(), level.get());
-        chain->push_back({levelWidth, levelHeight, std::move(level)});
-    }
-    return true;
-}
-
-// Tells one image from another: a 64-bit mix of every byte and the size.
-std::uint64_t hashOf(int width, int height, const unsigned char* pixels) {
-    constexpr std::uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
-    const std::size_t bytes =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    std::uint64_t hash =
-        (static_cast<std::uint64_t>(width) << 32U) ^ static_cast<std::uint64_t>(height);
-    std::size_t at = 0;
-    for (; at + 8 <= bytes; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, pixels + at, 8);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29U;
-    }
-    for (; at < bytes; ++at) hash = (hash ^ pixels[at]) * MULTIPLIER;
-    return hash ^ (hash >> 32U);
-}
-
-// ---- A load: one read of a file and what it brought ------------------------------------------
-
-struct LoadJob {
-    std::string path;
-    std::uint64_t sequence = 0;  // which load of the file this is
-    FileStamp before;
-    ReadRecord previous;
-    int reads = 1;
-    // The image the file's texture holds, which an unchanged image need not be built again for.
-    std::optional<std::uint64_t> shownHash;
-};
-
-enum class LoadKind {
-    failed,       // every read failed
-    sameImage,    // the image the texture holds already
-    chain,        // a new image, its chain made
-    outOfMemory,  // a new image whose chain could not be had
-};
-
-struct LoadResult {
-    std::string path;
-    std::uint64_t sequence = 0;
-    LoadKind kind = LoadKind::failed;
-    ReadRecord record;
-    std::uint64_t hash = 0;
-    MipChain chain;
-    std::vector<KeptLine> lines;
-};
-
-// Reads the file and makes its chain, on whichever thread; writes no line, keeping them instead.
-LoadResult load(const LoadJob& job, const LevelOneFits& table) {
-    LoadResult result;
-    result.path = job.path;
-    result.sequence = job.sequence;
-    keepLinesIn(&result.lines);
-    const std::int64_t startedNs = fileClockNs();
-    int width = 0;
-    int height = 0;
-    bool whole = false;
-    PixelBuffer pixels;
-    for (int attempt = 0; attempt < job.reads && !pixels; ++attempt) {
-        pixels = readPpm(job.path.c_str(), &width, &height, &whole);
-    }
-    ReadOutcome outcome = ReadOutcome::failed;
-    if (pixels) outcome = whole ? ReadOutcome::whole : ReadOutcome::partial;
-    result.record = recordRead(job.before, stampFile(job.path.c_str()), startedNs, outcome);
-    if (!pixels) {
-        result.kind = LoadKind::failed;
-    } else if (unchangedSince(job.previous, job.before) && result.record.steady) {
-        // A short file read again unchanged gives the pixels its texture holds already; building
-        // them again would cost every time what a huge header over a few bytes costs once.
-        result.kind = LoadKind::sameImage;
-    } else {
-        result.hash = hashOf(width, height, pixels.get());
-        if (job.shownHash == result.hash) {
-            result.kind = LoadKind::sameImage;
-        } else if (buildChain(job.path.c_str(), width, height, std::move(pixels), table,
-                              &result.chain)) {
-            result.kind = LoadKind::chain;
-        } else {
-            result.chain.clear();
-            result.kind = LoadKind::outOfMemory;
-        }
-    }
-    keepLinesIn(nullptr);
-    return result;
-}
-
-// ---- The worker --------------------------------------------------------------------------------
-
-struct Worker {
-    std::mutex lock;
-    std::condition_variable jobWaiting;
-    std::condition_variable loadDone;
-    std::deque<LoadJob> jobs;
-    std::vector<LoadResult> results;  // in the order the loads finished
-    // Pixels the frame thread is done with: freeing a large buffer costs a frame milliseconds.
-    std::vector<PixelBuffer> discarded;
-    int loading = 0;               // jobs taken and not finished
-    std::uint64_t generation = 0;  // a release of every texture drops the loads before it
-    bool started = false;
-};
-
-// Never destroyed: the worker may be inside a read when the program exits, from any thread.
-Worker& worker() {
-    static auto* const shared = new Worker;
-    return *shared;
-}
-
-[[noreturn]] void work(const LevelOneFits* table) {
-    Worker& shared = worker();
-    for (;;) {
-        std::unique_lock<std::mutex> held(shared.lock);
-        shared.jobWaiting.wait(
-            held, [&shared] { return !shared.jobs.empty() || !shared.discarded.empty(); });
-        if (!shared.discarded.empty()) {
-            std::vector<PixelBuffer> discarded = std::exchange(shared.discarded, {});
-            held.unlock();
-            discarded.clear();
-            continue;
-        }
-        LoadJob job = std::move(shared.jobs.front());
-        shared.jobs.pop_front();
-        const std::uint64_t generation = shared.generation;
-        ++shared.loading;
-        held.unlock();
-        LoadResult result = load(job, *table);
-        held.lock();
-        --shared.loading;
-        if (generation == shared.generation) shared.results.push_back(std::move(result));
-        shared.loadDone.notify_all();
-    }
-}
-
-// Hands the job to the worker, dropping any job for the same file that has not started yet.
-void startLoad(LoadJob job) {
-    Worker& shared = worker();
-    const LevelOneFits& table = levelOneFits();
-    const std::lock_guard<std::mutex> held(shared.lock);
-    if (!shared.started) {
-        std::thread(work, &table).detach();
-        shared.started = true;
-    }
-    for (auto at = shared.jobs.begin(); at != shared.jobs.end();) {
-        at = at->path == job.path ? shared.jobs.erase(at) : at + 1;
-    }
-    shared.jobs.push_back(std::move(job));
-    shared.jobWaiting.notify_one();
-}
-
-// Hands pixels to the worker to free, when there is one.
-void discard(PixelBuffer pixels) {
-    Worker& shared = worker();
-    const std::lock_guard<std::mutex> held(shared.lock);
-    if (!shared.started) return;
-    shared.discarded.push_back(std::move(pixels));
-    shared.jobWaiting.notify_one();
-}
-
-void discard(MipChain chain) {
-    for (MipLevel& level : chain) {
-        if (level.pixels) discard(std::move(level.pixels));
-    }
-}
-
-std::vector<LoadResult> finishedLoads() {
-    Worker& shared = worker();
-    const std::lock_guard<std::mutex> held(shared.lock);
-    return std::exchange(shared.results, {});
-}
-
-// ---- The textures ------------------------------------------------------------------------------
 
 // A texture being filled from a chain, level by level and band by band.
 struct Upload {
@@ -497,7 +173,7 @@ GLenum uploadBands(Upload& upload, bool all) {
                         level.pixels.get() + static_cast<std::size_t>(upload.row) * rowBytes);
         upload.row += band;
         if (upload.row == level.height) {
-            discard(std::move(level.pixels));
+            discardPixels(std::move(level.pixels));
             ++upload.level;
             upload.row = 0;
         }
@@ -524,7 +200,7 @@ void dropUpload(ImageTexture& image) {
             glDeleteTextures(1, &upload.name);
         }
     }
-    discard(std::move(upload.chain));
+    discardChain(std::move(upload.chain));
     image.upload.reset();
 }
 
@@ -534,7 +210,7 @@ void continueUpload(ImageTexture& image, bool all) {
     const GLenum error = uploadBands(upload, all);
     if (error != GL_NO_ERROR) {
         glDeleteTextures(1, &upload.name);
-        discard(std::move(upload.chain));
+        discardChain(std::move(upload.chain));
         image.upload.reset();
         writeLine(StandardStream::error, "%s: %s\n", image.path.c_str(),
                   error == GL_OUT_OF_MEMORY ? std::strerror(ENOMEM)
@@ -623,7 +299,7 @@ void takeFinishedLoads() {
             }
             break;
         }
-        if (!wanted) discard(std::move(result.chain));
+        if (!wanted) discardChain(std::move(result.chain));
     }
 }
 
@@ -637,9 +313,9 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
     if (mustRead && image.upload && image.upload->stamp != stamp) dropUpload(image);
     // A file that is not there costs its failed open here, as little as its stat did, and says so
     // in the frame that finds it gone.
-    if (imageLoads == ImageLoads::beforeTheFrame || firstLoad || !stamp.found) {
+    if (firstLoad || !stamp.found) {
         if (mustRead) {
-            LoadResult result = load(jobFor(image, stamp), levelOneFits());
+            LoadResult result = loadImageFile(jobFor(image, stamp), levelOneFits());
             image.loadingSince.reset();
             finishLoad(image, result, true);
         }
@@ -657,25 +333,16 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
 }  // namespace
 
 GLuint textureToShow(const char* path) {
-    if (imageLoads == ImageLoads::inBackground) takeFinishedLoads();
+    takeFinishedLoads();
     ImageTexture& image = imageTextureFor(path);
     // The image loaded last stands in for one that failed.
     if (refresh(image, stampFile(path))) lastLoadedTexture = image.name;
     return lastLoadedTexture;
 }
 
-void loadImages(ImageLoads loads) {
-    imageLoads = loads;
-}
-
 void finishPendingLoads() {
-    Worker& shared = worker();
     for (;;) {
-        {
-            std::unique_lock<std::mutex> held(shared.lock);
-            shared.loadDone.wait(held,
-                                 [&shared] { return shared.jobs.empty() && shared.loading == 0; });
-        }
+        waitForLoads();
         takeFinishedLoads();
         bool pending = false;
         for (ImageTexture& image : imageTextures) {
@@ -686,18 +353,24 @@ void finishPendingLoads() {
     }
 }
 
+GLuint textureToShowOnceLoaded(const char* path) {
+    takeFinishedLoads();
+    ImageTexture& image = imageTextureFor(path);
+    bool shown = refresh(image, stampFile(path));
+    if (image.loadingSince || image.upload) {
+        finishPendingLoads();
+        shown = image.shown;
+    }
+    if (shown) lastLoadedTexture = image.name;
+    return lastLoadedTexture;
+}
+
 void reportFailedLoads(FailureReports reports) {
     failureReports = reports;
 }
 
 void releaseImageTextures() {
-    {
-        Worker& shared = worker();
-        const std::lock_guard<std::mutex> held(shared.lock);
-        shared.jobs.clear();
-        shared.results.clear();
-        ++shared.generation;
-    }
+    dropAllLoads();
     for (ImageTexture& image : imageTextures) {
         if (image.name != 0) glDeleteTextures(1, &image.name);
         if (image.upload && image.upload->name != 0) glDeleteTextures(1, &image.upload->name);

@@ -22,20 +22,6 @@ enum class FailureReports {
 // Chooses how failures are told from the next load on; everyLoad until then.
 void reportFailedLoads(FailureReports reports);
 
-// When a changed file is read.
-enum class ImageLoads {
-    // The program's: on a worker thread, while the frames go on. The texture fills over the next
-    // frames, a few milliseconds of each, and the layer shows what it showed until it is complete.
-    // A file's first load is still made before its first frame.
-    inBackground,
-    // Within the frame that finds the change, which shows the new image: for tests that compare
-    // frames with a loader that reads every file every frame.
-    beforeTheFrame,
-};
-
-// Chooses when changed files are read from the next load on; inBackground until then.
-void loadImages(ImageLoads loads);
-
 // Brings the file's texture up to date and returns the texture to show for the file: its own
 // when the file's image is in it, otherwise the one loaded last (0 when none has been yet).
 // Each file has a texture of its own, with its full mipmap chain. A file is read and its texture
@@ -43,12 +29,20 @@ void loadImages(ImageLoads loads);
 // the read brought another image; otherwise this costs a stat. A file whose texture GL could not
 // build is read again two seconds later, or as soon as it changes; until then it is shown as a
 // file that cannot be read, without a message. Lines about a load are written by the frame
-// thread, here, in the order the loads finish.
+// thread, here, in the order the loads finish. A file's first load, and the failed open of a file
+// that is not there, are made in the frame itself; every other on the loader's worker, while the
+// frames go on: the texture fills over the next frames, a few milliseconds of each, and the layer
+// shows what it showed until it is complete.
 GLuint textureToShow(const char* path);
 
 // Waits for the loads on the worker and completes their textures, so that the next frame shows
 // what the files held when they were last looked at.
 void finishPendingLoads();
+
+// textureToShow, and then, if that started a load or left a texture filling, finishPendingLoads:
+// the frame shows what the file holds as it is drawn, through the program's own loads. For tests
+// that compare frames with a loader that reads every file every frame.
+GLuint textureToShowOnceLoaded(const char* path);
 
 // Deletes the textures made here and forgets what was read, so that every file is read again on
 // its next load, as in a fresh start.

@@ -19,14 +19,17 @@
 
 void startSceneAfresh() {
     releaseImageTextures();
-    // Each frame shows what the files hold as it is drawn, as the loader that reads every file
-    // every frame does.
-    loadImages(ImageLoads::beforeTheFrame);
     releaseEveryTimeTextures();
     sceneState = SceneState{};
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     initScene();
+}
+
+GLuint loadTextureOnceLoaded(const char* path) {
+    const GLuint shown = textureToShowOnceLoaded(path);
+    glBindTexture(GL_TEXTURE_2D, shown);
+    return shown;
 }
 
 bool letTheFileClockPass() {

@@ -184,7 +184,7 @@ class SceneFrames : public ::testing::Test {
     }
 
     // One frame as the display callback makes it, read back just before the swap.
-    static Frame nextFrame(TextureLoader load = loadTexture) {
+    static Frame nextFrame(TextureLoader load = loadTextureOnceLoaded) {
         drawFrameWith(load);
         Frame frame;
         frame.pixels.resize(static_cast<std::size_t>(WINDOW_SIZE) * WINDOW_SIZE * 3);
