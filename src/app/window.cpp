@@ -71,7 +71,9 @@ bool backBufferHeldTheFrame(int width, int height) {
 // which a window far larger than a screen may be. Told once.
 void afterSaverFrame() {
     if (hostCopier != nullptr) hostCopier();
-    if (framesBeforeLook < 0 || framesBeforeLook-- > 0) return;
+    // Counts down to 0, the frame that looks, and on to -1, looked.
+    if (framesBeforeLook < 0) return;
+    if (framesBeforeLook-- > 0) return;
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
     if (toldTooLarge || backBufferHeldTheFrame(width, height)) return;

@@ -206,6 +206,7 @@ void dropUpload(ImageTexture& image) {
 
 // Goes on with the file's pending upload; once it is complete, the texture replaces the one shown.
 void continueUpload(ImageTexture& image, bool all) {
+    if (!image.upload) return;
     Upload& upload = *image.upload;
     const GLenum error = uploadBands(upload, all);
     if (error != GL_NO_ERROR) {
@@ -259,14 +260,15 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
         case LoadKind::outOfMemory:
             failBuild(image);
             break;
-        case LoadKind::chain:
+        case LoadKind::chain: {
             dropUpload(image);
-            image.upload = Upload{};
-            image.upload->stamp = result.record.stamp;
-            image.upload->chain = std::move(result.chain);
-            image.upload->hash = result.hash;
+            Upload& upload = image.upload.emplace();
+            upload.stamp = result.record.stamp;
+            upload.chain = std::move(result.chain);
+            upload.hash = result.hash;
             continueUpload(image, uploadAtOnce);
             break;
+        }
     }
 }
 
