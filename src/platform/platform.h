@@ -1,7 +1,9 @@
-// What differs between the two systems the program is built for, behind one seam: a file's status
-// signature, the clock files are stamped by, opening an image file, positioned reads, the
-// program's own folder and name, and the installer's folder. (The standard streams have a seam of
-// their own, beside messages.) platform_linux.cpp serves Linux, platform_windows.cpp Windows.
+// What differs between the two systems the program is built for, behind one seam: files (their
+// stamps and the clock they are stamped by, opening an image file, its size, positioned reads, a
+// new file), whether a stream is a terminal, the program's own folder and name, the installer's
+// folder, the home folder, a working folder that has gone, and the signals that stop a screen
+// saver. (The standard streams have a seam of their own, beside messages.) platform_linux.cpp
+// serves Linux, platform_windows.cpp Windows.
 
 #ifndef GEOCENTRIC_PLATFORM_H
 #define GEOCENTRIC_PLATFORM_H

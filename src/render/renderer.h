@@ -37,9 +37,9 @@ void advanceAnimation();
 // next one.
 void displayFrame();
 
-// Shows each frame somewhere else as well, with the frame drawn and current in the back buffer:
-// a preview whose own window stays out of sight copies it into another program's window. Null
-// (the default) for none.
+// What a screen saver does after each frame, with the frame drawn and current in the back buffer:
+// a preview whose own window stays out of sight copies it into another program's window, and
+// every saver looks once at each new size whether the GL drew it at all. The window has none.
 using FrameCopier = void (*)();
 void copyEachFrameWith(FrameCopier copier);
 

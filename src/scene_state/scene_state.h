@@ -17,7 +17,9 @@ struct SceneState {
     float xAngle = 0.0F;           // made equal to yAngle every frame
     float yAngle = 0.0F;
     float zAngle = 0.0F;
-    GLuint earthTexture = 0;  // generated once at set-up, bound for the earth
+    // Bound for the earth: the name made at set-up until an image has loaded, then what each
+    // frame's load of the earth image returns.
+    GLuint earthTexture = 0;
 };
 
 // The one record, alive for the whole run.
