@@ -54,22 +54,26 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     chmod 0700 "$XDG_RUNTIME_DIR"
 fi
 
-# What failed in the pass that is running, a line each, for the table at the end.
-FAILURES=build/failures-of-the-pass
+# What the pass that is running ran and what failed in it, a line each, for the table at the end.
+NOTES=build/notes-of-the-pass
 
-# ctest_round ROUND TEST_DIR CTEST_ARGUMENT...: runs CTest and notes each test that failed, under
-# the round's name; returns CTest's status.
+# ctest_round ROUND TEST_DIR CTEST_ARGUMENT...: runs CTest and notes how many tests the round ran,
+# and each that failed, under the round's name; returns CTest's status.
 ctest_round() {
-    local round=$1 dir=$2 status=0
+    local round=$1 dir=$2 status=0 said
     shift 2
     local failed_log=$dir/Testing/Temporary/LastTestsFailed.log
     rm -f "$failed_log"
-    ctest "$@" || status=$?
+    said=$(mktemp)
+    ctest "$@" | tee "$said" || status=$?
+    sed -n "s/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/$round: \2 tests, \1 failed/p" \
+        "$said" >>"$NOTES"
+    rm -f "$said"
     if ((status != 0)); then
         if [ -s "$failed_log" ]; then
-            sed "s/^[0-9]*:/$round: /" "$failed_log" >>"$FAILURES"
+            sed "s/^[0-9]*:/$round failed: /" "$failed_log" >>"$NOTES"
         else
-            echo "$round: CTest ended with status $status" >>"$FAILURES"
+            echo "$round: CTest ended with status $status" >>"$NOTES"
         fi
     fi
     return "$status"
@@ -80,7 +84,7 @@ pass_suite() {
     ensure_packages mesa-vulkan-drivers iproute2
     # Warnings are errors and clang-tidy looks at every file as it compiles. The benchmarks are
     # built too, so that they keep compiling; scripts/bench.sh runs them.
-    build test || { echo "the test build" >>"$FAILURES"; return 1; }
+    build test || { echo "the test build failed" >>"$NOTES"; return 1; }
     local driver failed=0
     GALLIUM_DRIVER=llvmpipe ctest_round llvmpipe build/test --preset test -j "$(nproc)" || failed=1
     for driver in softpipe zink; do
@@ -112,7 +116,7 @@ pass_reproducible() { ctest_round reproducible build/test --preset pass-reproduc
 pass_sanitize() {
     ensure_packages iproute2
     ensure_clang
-    build sanitize || { echo "the sanitize build" >>"$FAILURES"; return 1; }
+    build sanitize || { echo "the sanitize build failed" >>"$NOTES"; return 1; }
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GALLIUM_DRIVER=llvmpipe \
         ctest_round sanitize build/sanitize --preset sanitize -j "$(nproc)"
@@ -139,17 +143,17 @@ failed=0
 for name in "${chosen[@]}"; do
     echo "== $name: ${ABOUT[$name]} (at $SECONDS s)"
     began=$SECONDS
-    rm -f "$FAILURES"
+    rm -f "$NOTES"
     set +e
     (set -e && "pass_$name")
     status=$?
     set -e
     if ((status == 0)); then result=passed; else result="FAILED (status $status)"; failed=$((failed + 1)); fi
     results+=("$(printf '%-13s %6d s  %s' "$name" $((SECONDS - began)) "$result")")
-    if ((status != 0)) && [ -s "$FAILURES" ]; then
-        while IFS= read -r what; do results+=("    $what"); done <"$FAILURES"
+    if [ -s "$NOTES" ]; then
+        while IFS= read -r what; do results+=("    $what"); done <"$NOTES"
     fi
-    rm -f "$FAILURES"
+    rm -f "$NOTES"
 done
 
 echo "== The passes (in all $SECONDS s)"
