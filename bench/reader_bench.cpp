@@ -49,7 +49,7 @@ void bareRead(benchmark::State& state) {
     const std::string path = pathFor(state.range(0));
     while (state.KeepRunning()) {
         const int file = open(path.c_str(), O_RDONLY);
-        struct stat status {};
+        struct stat status = {};
         if (file < 0 || fstat(file, &status) != 0) {
             if (file >= 0) close(file);
             state.SkipWithError("cannot read the benchmark's image");

@@ -83,106 +83,86 @@ FileStamp windowsFile() {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Decision,
-    ::testing::Values(DecisionCase{"Unchanged", wholeReadLater(), fileAsWritten(), false, true},
-                      DecisionCase{"NeverRead", ReadRecord{}, fileAsWritten(), true, false},
-                      DecisionCase{"OtherDevice", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.device++; }), true, false},
-                      // A save by rename: a new inode, all else alike.
-                      DecisionCase{"OtherInode", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.inode++; }), true, false},
-                      DecisionCase{"Truncated", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.size = 15; }), true, false},
-                      DecisionCase{"Modified", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }),
-                                   true, false},
-                      // cp -p puts back an older modification time; only the status change moves.
-                      DecisionCase{"ModificationTimeRestored", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.changedNs += MS; }), true, false},
-                      DecisionCase{"OnlyModificationTimeDiffers", wholeReadLater(),
-                                   changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true,
-                                   false},
-                      DecisionCase{"Missing", wholeReadLater(), MISSING, true, false},
-                      // Deleted (the load failed), then put back exactly as it was.
-                      DecisionCase{"Restored",
-                                   recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND,
-                                              ReadOutcome::failed),
-                                   fileAsWritten(), true, false},
-                      // Read in the very tick it was written: a second write in that tick keeps the
-                      // stamp.
-                      DecisionCase{"ReadInTheTickOfItsStamp",
-                                   wholeReadAt(fileAsWritten(), 1000 * SECOND + 123),
-                                   fileAsWritten(), true, false},
-                      DecisionCase{"StampAheadOfTheClock",
-                                   wholeReadAt(fileAsWritten(), 1000 * SECOND), fileAsWritten(),
-                                   true, false},
-                      DecisionCase{"StatusChangeInTheTickOfTheRead",
-                                   wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
-                                               fileAsWritten().changedNs + 5 * MS),
-                                   changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true,
-                                   false},
-                      DecisionCase{"ReadOneTickAfterItsStamp",
-                                   wholeReadAt(fileAsWritten(), 1000 * SECOND + 124),
-                                   fileAsWritten(), false, true},
-                      // File systems that keep whole seconds (FAT keeps two) stamp every write in
-                      // that span alike.
-                      DecisionCase{"WholeSecondStampReadOneSecondLater",
-                                   wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND),
-                                   wholeSeconds(fileAsWritten()), true, false},
-                      DecisionCase{"WholeSecondStampReadTwoSecondsLater",
-                                   wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND),
-                                   wholeSeconds(fileAsWritten()), false, true},
-                      DecisionCase{"WindowsStampReadInItsTick",
-                                   wholeReadAt(windowsFile(), windowsFile().changedNs),
-                                   windowsFile(), true, false},
-                      DecisionCase{
-                          "WindowsStampReadATickLater",
-                          wholeReadAt(windowsFile(), windowsFile().changedNs + WINDOWS_TICK),
-                          windowsFile(), false, true},
-                      DecisionCase{"WindowsFileOnAnotherVolume",
-                                   wholeReadAt(windowsFile(),
-                                               windowsFile().changedNs + WINDOWS_TICK),
-                                   [] {
-                                       FileStamp stamp = windowsFile();
-                                       stamp.device ^= 1;
-                                       return stamp;
-                                   }(),
-                                   true, false},
-                      // Short of pixels: read again, since a writer may be at work, but while it
-                      // stays as it was the read gives the same pixels.
-                      DecisionCase{
-                          "ShortOfPixels",
-                          recordRead(fileAsWritten(), fileAsWritten(),
-                                     fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
-                          fileAsWritten(), true, true},
-                      DecisionCase{
-                          "ShortOfPixelsThenWrittenOn",
-                          recordRead(fileAsWritten(), fileAsWritten(),
-                                     fileAsWritten().changedNs + SECOND, ReadOutcome::partial),
-                          changed([](FileStamp& s) { s.size += 3; }), true, false},
-                      DecisionCase{"ShortOfPixelsInTheTickOfItsStamp",
-                                   recordRead(fileAsWritten(), fileAsWritten(),
-                                              fileAsWritten().changedNs, ReadOutcome::partial),
-                                   fileAsWritten(), true, false},
-                      // Replaced by rename while it was read: what was read may be either file.
-                      DecisionCase{
-                          "ReplacedDuringTheRead",
-                          recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
-                                     fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
-                          fileAsWritten(), true, false},
-                      // Appeared between the stat and the read.
-                      DecisionCase{
-                          "AppearedDuringTheRead",
-                          recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND,
-                                     ReadOutcome::whole),
-                          fileAsWritten(), true, false},
-                      DecisionCase{
-                          "FailedRead",
-                          recordRead(fileAsWritten(), fileAsWritten(),
-                                     fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
-                          fileAsWritten(), true, false}),
-    caseName);
+const DecisionCase decisionCases[] = {
+    {"Unchanged", wholeReadLater(), fileAsWritten(), false, true},
+    {"NeverRead", ReadRecord{}, fileAsWritten(), true, false},
+    {"OtherDevice", wholeReadLater(), changed([](FileStamp& s) { s.device++; }), true, false},
+    // A save by rename: a new inode, all else alike.
+    {"OtherInode", wholeReadLater(), changed([](FileStamp& s) { s.inode++; }), true, false},
+    {"Truncated", wholeReadLater(), changed([](FileStamp& s) { s.size = 15; }), true, false},
+    {"Modified", wholeReadLater(), changed([](FileStamp& s) { s.modifiedNs = s.changedNs += MS; }),
+     true, false},
+    // cp -p puts back an older modification time; only the status change moves.
+    {"ModificationTimeRestored", wholeReadLater(), changed([](FileStamp& s) { s.changedNs += MS; }),
+     true, false},
+    {"OnlyModificationTimeDiffers", wholeReadLater(),
+     changed([](FileStamp& s) { s.modifiedNs -= SECOND; }), true, false},
+    {"Missing", wholeReadLater(), MISSING, true, false},
+    // Deleted (the load failed), then put back exactly as it was.
+    {"Restored",
+     recordRead(MISSING, MISSING, fileAsWritten().changedNs + SECOND, ReadOutcome::failed),
+     fileAsWritten(), true, false},
+    // Read in the very tick it was written: a second write in that tick keeps the
+    // stamp.
+    {"ReadInTheTickOfItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 123), fileAsWritten(),
+     true, false},
+    {"StampAheadOfTheClock", wholeReadAt(fileAsWritten(), 1000 * SECOND), fileAsWritten(), true,
+     false},
+    {"StatusChangeInTheTickOfTheRead",
+     wholeReadAt(changed([](FileStamp& s) { s.changedNs += 5 * MS; }),
+                 fileAsWritten().changedNs + 5 * MS),
+     changed([](FileStamp& s) { s.changedNs += 5 * MS; }), true, false},
+    {"ReadOneTickAfterItsStamp", wholeReadAt(fileAsWritten(), 1000 * SECOND + 124), fileAsWritten(),
+     false, true},
+    // File systems that keep whole seconds (FAT keeps two) stamp every write in
+    // that span alike.
+    {"WholeSecondStampReadOneSecondLater",
+     wholeReadAt(wholeSeconds(fileAsWritten()), 1001 * SECOND), wholeSeconds(fileAsWritten()), true,
+     false},
+    {"WholeSecondStampReadTwoSecondsLater",
+     wholeReadAt(wholeSeconds(fileAsWritten()), 1002 * SECOND), wholeSeconds(fileAsWritten()),
+     false, true},
+    {"WindowsStampReadInItsTick", wholeReadAt(windowsFile(), windowsFile().changedNs),
+     windowsFile(), true, false},
+    {"WindowsStampReadATickLater",
+     wholeReadAt(windowsFile(), windowsFile().changedNs + WINDOWS_TICK), windowsFile(), false,
+     true},
+    {"WindowsFileOnAnotherVolume",
+     wholeReadAt(windowsFile(), windowsFile().changedNs + WINDOWS_TICK),
+     [] {
+         FileStamp stamp = windowsFile();
+         stamp.device ^= 1;
+         return stamp;
+     }(),
+     true, false},
+    // Short of pixels: read again, since a writer may be at work, but while it
+    // stays as it was the read gives the same pixels.
+    {"ShortOfPixels",
+     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs + SECOND,
+                ReadOutcome::partial),
+     fileAsWritten(), true, true},
+    {"ShortOfPixelsThenWrittenOn",
+     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs + SECOND,
+                ReadOutcome::partial),
+     changed([](FileStamp& s) { s.size += 3; }), true, false},
+    {"ShortOfPixelsInTheTickOfItsStamp",
+     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs, ReadOutcome::partial),
+     fileAsWritten(), true, false},
+    // Replaced by rename while it was read: what was read may be either file.
+    {"ReplacedDuringTheRead",
+     recordRead(fileAsWritten(), changed([](FileStamp& s) { s.inode++; }),
+                fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
+     fileAsWritten(), true, false},
+    // Appeared between the stat and the read.
+    {"AppearedDuringTheRead",
+     recordRead(MISSING, fileAsWritten(), fileAsWritten().changedNs + SECOND, ReadOutcome::whole),
+     fileAsWritten(), true, false},
+    {"FailedRead",
+     recordRead(fileAsWritten(), fileAsWritten(), fileAsWritten().changedNs + SECOND,
+                ReadOutcome::failed),
+     fileAsWritten(), true, false}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Decision, ::testing::ValuesIn(decisionCases), caseName);
 
 // The real stat and clock: a file written now carries a stamp within a tick of the file clock's
 // readings around the write, and a rewrite in place of the same size still changes the stamp.

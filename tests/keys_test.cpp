@@ -32,7 +32,7 @@ class Keys : public ::testing::Test {
 struct SpeedCase {
     unsigned char key;
     int presses;
-    float SceneState::*speed;
+    bool xy;  // the xy speed, or else the z speed
     float expected;
 };
 
@@ -40,17 +40,15 @@ struct SpeedCase {
 // and one step down from 0.1 does not reach 0.
 TEST_F(Keys, SpeedSequencesRoundAsSinglePrecision) {
     const SpeedCase cases[] = {
-        {'a', 99, &SceneState::xyRotationSpeed, 10.0000019F},
-        {'a', 150, &SceneState::xyRotationSpeed, 10.0000019F},
-        {'s', 101, &SceneState::xyRotationSpeed, -10.0000019F},
-        {'s', 150, &SceneState::xyRotationSpeed, -10.0000019F},
-        {'d', 99, &SceneState::zRotationSpeed, 10.0000019F},
-        {'f', 101, &SceneState::zRotationSpeed, -10.0000019F},
+        {'a', 99, true, 10.0000019F},   {'a', 150, true, 10.0000019F},
+        {'s', 101, true, -10.0000019F}, {'s', 150, true, -10.0000019F},
+        {'d', 99, false, 10.0000019F},  {'f', 101, false, -10.0000019F},
     };
     for (const SpeedCase& c : cases) {
         sceneState = SceneState{};
         EXPECT_EQ(press(c.key, c.presses), "");
-        EXPECT_EQ(sceneState.*c.speed, c.expected) << c.key << " x" << c.presses;
+        const float speed = c.xy ? sceneState.xyRotationSpeed : sceneState.zRotationSpeed;
+        EXPECT_EQ(speed, c.expected) << c.key << " x" << c.presses;
     }
 }
 

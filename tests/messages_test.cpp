@@ -350,7 +350,7 @@ TEST(RegularFile, StopsOnAWholeLineAtItsSizeLimit) {
             ++fitted;
         }
     }
-    struct stat atTheLimit {};
+    struct stat atTheLimit = {};
     fstat(file.readEnd, &atTheLimit);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     writeLine(StandardStream::error, "after the limit\n");

@@ -52,7 +52,7 @@ int descriptorOf(StandardStream stream) {
 // for a FIFO with no reader yet (ENXIO); the stream is then written only when poll says it has
 // room.
 Output outputFor(int descriptor) {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0) return {Sink::file, descriptor, false};
     if (S_ISSOCK(status.st_mode)) {
         int protocol = 0;
@@ -89,7 +89,7 @@ bool appends(int descriptor) {
 
 // Where the next write to a regular file lands, or -1 for anything else.
 off_t regularFileEnd(int descriptor) {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
     return appends(descriptor) ? status.st_size : lseek(descriptor, 0, SEEK_CUR);
 }

@@ -26,7 +26,7 @@ std::int64_t nanoseconds(const timespec& time) {
 }  // namespace
 
 FileStamp stampFile(const char* path) {
-    struct stat status {};
+    struct stat status = {};
     FileStamp stamp;
     if (stat(path, &status) != 0) return stamp;
     stamp.found = true;
@@ -52,13 +52,13 @@ std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
     if (descriptor < 0) {
         // A socket cannot be opened at all (ENXIO); it is no image either.
         const int error = errno;
-        struct stat status {};
+        struct stat status = {};
         const bool socket = error == ENXIO && stat(path, &status) == 0 && S_ISSOCK(status.st_mode);
         *failure = socket ? OpenFailure::notRegular : OpenFailure::system;
         errno = error;
         return nullptr;
     }
-    struct stat status {};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
         *failure = OpenFailure::notRegular;
@@ -94,7 +94,7 @@ bool isTerminal(std::FILE* stream) {
 }
 
 std::int64_t openFileSize(std::FILE* file) {
-    struct stat status {};
+    struct stat status = {};
     return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
 }
 

@@ -78,7 +78,7 @@ std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
         *failure = folder ? OpenFailure::notRegular : OpenFailure::system;
         return nullptr;
     }
-    struct _stat64 status {};
+    struct _stat64 status = {};
     if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         std::fclose(file);
         *failure = OpenFailure::notRegular;
@@ -88,7 +88,7 @@ std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
 }
 
 std::int64_t openFileSize(std::FILE* file) {
-    struct _stat64 status {};
+    struct _stat64 status = {};
     return _fstat64(_fileno(file), &status) == 0 ? status.st_size : -1;
 }
 

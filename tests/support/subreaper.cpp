@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::perror(argv[2]);
         _exit(127);
     }
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = passOn;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
