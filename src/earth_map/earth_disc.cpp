@@ -1,13 +1,5 @@
 // The earth image from a map: for every texel, the part of the globe that the sphere map shows
-// there, averaged over the map in linear light.
-//
-// The globe never turns and its texture coordinates come from sphere mapping, so a texel stands
-// for one direction of the surface's normal as the eye sees it. For the eye at the initial zoom's
-// distance from a sphere of the earth's radius, the sphere map gives a point whose normal lies at
-// angle theta from the line of sight a radius rho in the texture (its inscribed disc has radius
-// 1) that depends on theta alone. Inverting that puts every map pixel where the first frame shows
-// its place on a globe seen from there. (The orthographic disc, rho = sin theta, would set places
-// some 5% of the globe's radius off, halfway out.)
+// there, averaged over the map in linear light. Where each texel stands on the globe is globe.h's.
 
 #include <algorithm>
 #include <array>
@@ -17,118 +9,17 @@
 #include <vector>
 
 #include "earth_map/earth_map.h"
+#include "globe/globe.h"
 #include "scene_facts/scene_facts.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEGREE = PI / 180.0;
-
-// The radius in the texture for a normal at angle theta from the line of sight, as GL's sphere map
-// computes it for a point of the earth sphere seen from the eye at the initial zoom.
-double sphereMapRadius(double theta) {
-    const double distance = -INITIAL_ZOOM;
-    const double normalX = std::sin(theta);
-    const double normalZ = std::cos(theta);
-    // The point, in eye space, the sphere's centre straight ahead.
-    const double pointX = EARTH_RADIUS * normalX;
-    const double pointZ = -distance + EARTH_RADIUS * normalZ;
-    const double length = std::sqrt(pointX * pointX + pointZ * pointZ);
-    const double eyeX = pointX / length;
-    const double eyeZ = pointZ / length;
-    const double along = normalX * eyeX + normalZ * eyeZ;
-    const double reflectedX = eyeX - 2.0 * along * normalX;
-    const double reflectedZ = eyeZ - 2.0 * along * normalZ;
-    const double m =
-        2.0 * std::sqrt(reflectedX * reflectedX + (reflectedZ + 1.0) * (reflectedZ + 1.0));
-    return 2.0 * reflectedX / m;
-}
-
-// theta for rho from 0 to 1, sampled finely enough that straight lines between the samples are
-// off by far less than a texel of the largest image. The radius grows with theta from 0 at the
-// centre through the limb (the texture's rim just outside it is seen only from farther away) to 1.
-class RadiusToAngle {
-  public:
-    RadiusToAngle() {
-        // The angle at which the radius reaches 1: past it the sphere map turns back.
-        double low = 0.0;
-        double high = PI / 2;
-        for (int i = 0; i < 200; ++i) {
-            const double middle = (low + high) / 2;
-            const double rho = sphereMapRadius(middle);
-            if (rho > 0.0 && rho < 1.0) {
-                low = middle;
-            } else {
-                high = middle;
-            }
-        }
-        const double rimAngle = low;
-        for (int i = 0; i <= SAMPLES; ++i) {
-            const double rho = static_cast<double>(i) / SAMPLES;
-            double from = 0.0;
-            double to = rimAngle;
-            for (int step = 0; step < 60; ++step) {
-                const double middle = (from + to) / 2;
-                if (sphereMapRadius(middle) < rho) {
-                    from = middle;
-                } else {
-                    to = middle;
-                }
-            }
-            angles_[static_cast<std::size_t>(i)] = (from + to) / 2;
-        }
-    }
-
-    [[nodiscard]] double operator()(double rho) const {
-        const double at = std::min(1.0, std::max(0.0, rho)) * SAMPLES;
-        const int below = std::min(SAMPLES - 1, static_cast<int>(at));
-        const double part = at - below;
-        return angles_[static_cast<std::size_t>(below)] * (1.0 - part) +
-               angles_[static_cast<std::size_t>(below) + 1] * part;
-    }
-
-  private:
-    static constexpr int SAMPLES = 1 << 16;
-    std::vector<double> angles_ = std::vector<double>(SAMPLES + 1);
-};
-
-const RadiusToAngle& radiusToAngle() {
-    static const RadiusToAngle table;
-    return table;
-}
-
-// The eye's axes on the globe, as unit vectors of the Earth (x towards 0 E 0 N, y towards 90 E,
-// z north): right is east and up is north at the place facing the viewer.
-struct Axes {
-    std::array<double, 3> right{};
-    std::array<double, 3> up{};
-    std::array<double, 3> towardViewer{};
-};
-
-Axes axesFacing(Facing facing) {
-    const double longitude = facing.longitude * DEGREE;
-    const double latitude = facing.latitude * DEGREE;
-    const double sinLongitude = std::sin(longitude);
-    const double cosLongitude = std::cos(longitude);
-    const double sinLatitude = std::sin(latitude);
-    const double cosLatitude = std::cos(latitude);
-    Axes axes;
-    axes.right = {-sinLongitude, cosLongitude, 0.0};
-    axes.up = {-sinLatitude * cosLongitude, -sinLatitude * sinLongitude, cosLatitude};
-    axes.towardViewer = {cosLatitude * cosLongitude, cosLatitude * sinLongitude, sinLatitude};
-    return axes;
-}
-
 // Longitude and latitude in radians of the texture point (s, t), its radius clamped to the disc.
 void globePoint(const Axes& axes, double s, double t, double* longitude, double* latitude) {
-    const double a = 2.0 * s - 1.0;
-    const double b = 2.0 * t - 1.0;
-    const double rho = std::sqrt(a * a + b * b);
-    const double theta = radiusToAngle()(rho);
-    const double sinTheta = std::sin(theta);
-    const double x = rho > 0.0 ? sinTheta * a / rho : 0.0;
-    const double y = rho > 0.0 ? sinTheta * b / rho : 0.0;
-    const double z = std::cos(theta);
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    normalOfTexel(s, t, &x, &y, &z);
     double earth[3];
     for (int i = 0; i < 3; ++i) {
         const auto axis = static_cast<std::size_t>(i);
@@ -297,7 +188,7 @@ std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int
     const Axes axes = axesFacing(facing);
     const LinearMap linear(map);
     const Encoder encode;
-    radiusToAngle();  // made once, before the workers share it
+    prepareNormalsOfTexels();
     std::vector<unsigned char> disc(static_cast<std::size_t>(size) *
                                     static_cast<std::size_t>(size) * 3);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "globe/globe.h"
 #include "scene_facts/controls.h"
 
 // 8-bit RGB pixels, rows from the top, held by whatever made them (the decoder's buffer is kept
@@ -25,12 +26,6 @@ struct EarthMap {
 
 // A map of the pixels given, width x height x 3 bytes.
 EarthMap mapOfPixels(int width, int height, std::vector<unsigned char> pixels);
-
-// The place that faces the viewer, in degrees: east and north positive.
-struct Facing {
-    double longitude = 0.0;
-    double latitude = 0.0;
-};
 
 inline constexpr Facing DEFAULT_FACING{DEFAULT_FACING_LONGITUDE, DEFAULT_FACING_LATITUDE};
 inline constexpr int DEFAULT_DISC_SIZE = 1024;
