@@ -57,7 +57,9 @@ part_formats() {
     convert "$maps/world.ppm" -quality 100 -sampling-factor 1x1 "$maps/world.jpg"
     check "a PPM map becomes the earth image in the current folder" \
         bash -c "cd '$folder' && '$converter' '$maps/world.ppm' && test -s '$earth'"
-    check "it is a raw PPM of 1024 x 1024" test "$(head -c 16 "$folder/$earth")" = $'P6\n1024 1024\n255'
+    local face="# centre $GEOCENTRIC_FACING_LONGITUDE,$GEOCENTRIC_FACING_LATITUDE"
+    check "it is a raw PPM of 1024 x 1024 that names its face" \
+        test "$(head -n 4 "$folder/$earth")" = "P6"$'\n'"$face"$'\n1024 1024\n255'
     check "and no other file is left" test "$(ls -A "$folder")" = "$earth"
     local format
     for format in png world16.ppm world16.png; do
@@ -75,7 +77,8 @@ part_formats() {
 
     check "--size and --centre are taken" "$converter" --size 64 --centre -75.5,40 \
         --output "$work/small.ppm" "$maps/world.ppm"
-    check "--size sets the side" test "$(head -c 12 "$work/small.ppm")" = $'P6\n64 64\n255'
+    check "--size sets the side, and the header names --centre's face" \
+        test "$(head -n 4 "$work/small.ppm")" = $'P6\n# centre -75.5,40\n64 64\n255'
     "$converter" --size 64 --output "$work/small-default.ppm" "$maps/world.ppm"
     check "another place faces the viewer with --centre" bash -c "! cmp -s '$work/small.ppm' '$work/small-default.ppm'"
 

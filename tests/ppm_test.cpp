@@ -65,13 +65,14 @@ class PpmFile : public ::testing::Test {
         int height = -7;
         Bytes pixels;
         bool whole = false;
+        std::string comments;
         std::string errors;
     };
     [[nodiscard]] Result read() const {
         Result result;
         ::testing::internal::CaptureStderr();
         const PixelBuffer pixels =
-            readPpm(path.c_str(), &result.width, &result.height, &result.whole);
+            readPpm(path.c_str(), &result.width, &result.height, &result.whole, &result.comments);
         result.errors = ::testing::internal::GetCapturedStderr();
         if (pixels) {
             result.read = true;
@@ -89,7 +90,8 @@ struct ReadCase : NamedCase {
     int width;
     int height;
     Bytes pixels;
-    bool whole = true;  // every promised pixel byte was in the file
+    bool whole = true;       // every promised pixel byte was in the file
+    std::string comments{};  // the header's comment lines, as far as their first pieces go
 };
 
 class ReadsImage : public PpmFile, public ::testing::WithParamInterface<ReadCase> {};
@@ -103,6 +105,7 @@ TEST_P(ReadsImage, WithSizeAndPixels) {
     EXPECT_EQ(result.height, GetParam().height);
     EXPECT_EQ(result.pixels, GetParam().pixels);
     EXPECT_EQ(result.whole, GetParam().whole);
+    EXPECT_EQ(result.comments, GetParam().comments);
 }
 
 // With "# " in front, the comment's first piece (LINE_BUFFER_SIZE - 1 characters) ends right
@@ -113,9 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
     HeaderForms, ReadsImage,
     ::testing::Values(
         ReadCase{"CommentThenSizeThenMaximum", "P6\n# made by hand\n2 1\n255\n" + TWO_PIXELS, 2, 1,
-                 TWO_PIXELS},
+                 TWO_PIXELS, true, "# made by hand\n"},
         ReadCase{"CommentBetweenNumbers", "P6\n2\n# between\n1 255\n" + TWO_PIXELS, 2, 1,
-                 TWO_PIXELS},
+                 TWO_PIXELS, true, "# between\n"},
+        ReadCase{"TheConvertersFaceAmongComments",
+                 "P6\n# centre -100,40\n# other\n2 1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS, true,
+                 "# centre -100,40\n# other\n"},
         ReadCase{"OneNumberPerLine", "P6\n2\n1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
         ReadCase{"EmptyAndBlankLinesAddNothing", "P6\n\n  \t\n2 1 255\n" + TWO_PIXELS, 2, 1,
                  TWO_PIXELS},
@@ -126,11 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RestOfMagicLineIgnoredWithoutSpace", "P6junk 9 9 9\n2 1\n255\n" + TWO_PIXELS, 2,
                  1, TWO_PIXELS},
         ReadCase{"LongCommentSkippedWhole",
-                 "P6\n# " + LONG_TEXT + " 5 5 5\n2 1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS},
+                 "P6\n# " + LONG_TEXT + " 5 5 5\n2 1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS, true,
+                 "# " + LONG_TEXT + "\n"},
         ReadCase{"GimpStyleComment",
                  "P6\n# Created by GIMP version 2.10.34 PNM plug-in\n2 1\n255\n" + TWO_PIXELS, 2, 1,
-                 TWO_PIXELS},
-        ReadCase{"EmptyComment", "P6\n#\n4 2\n255\n" + Bytes(24, 7), 4, 2, Bytes(24, 7)},
+                 TWO_PIXELS, true, "# Created by GIMP version 2.10.34 PNM plug-in\n"},
+        ReadCase{"EmptyComment", "P6\n#\n4 2\n255\n" + Bytes(24, 7), 4, 2, Bytes(24, 7), true,
+                 "#\n"},
         ReadCase{"PixelBytesThatLookLikeANewline", "P6\n2 1\n255\n" + Bytes{10, 10, 10, 35, 10, 32},
                  2, 1, Bytes{10, 10, 10, 35, 10, 32}},
         ReadCase{"SixteenBitMostSignificantFirst",

@@ -182,3 +182,26 @@ TEST(DayAndNightImage, IsTheDayImageBySunAndTheNightImageWithout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The face an earth image's header names, as geocentric-earth writes it and the program reads it.
+TEST(FacingComment, IsReadBackAsWritten) {
+    const Facing facing{-100.25, 40.5};
+    const std::optional<Facing> read = facingOfComments("# made here\n" + facingComment(facing));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->longitude, facing.longitude);
+    EXPECT_EQ(read->latitude, facing.latitude);
+    EXPECT_EQ(facingComment({20.0, 10.0}), "# centre 20,10\n");
+}
+
+TEST(FacingComment, IsNoneWhereNoLineSaysAPlace) {
+    for (const char* comments :
+         {"", "# made by hand\n", "# centre 200,10\n", "# centre 20,95\n", "# centre 20\n",
+          "# centre twenty,10\n", "# centre 20,10 or so\n", "# made # centre 20,10\n",
+          "# centred 20,10\n"}) {
+        EXPECT_FALSE(facingOfComments(comments).has_value()) << comments;
+    }
+}
+
+}  // namespace

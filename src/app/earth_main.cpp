@@ -144,7 +144,8 @@ std::FILE* createPartialFile(const std::filesystem::path& output, std::filesyste
     return nullptr;
 }
 
-int writeImage(const std::string& output, int size, const std::vector<unsigned char>& pixels) {
+int writeImage(const std::string& output, Facing facing, int size,
+               const std::vector<unsigned char>& pixels) {
     std::filesystem::path partial;
     std::FILE* file = createPartialFile(std::filesystem::path(output), &partial);
     if (file == nullptr) {
@@ -154,8 +155,10 @@ int writeImage(const std::string& output, int size, const std::vector<unsigned c
     std::snprintf(partialFile, sizeof partialFile, "%s", partial.string().c_str());
     std::signal(SIGINT, removePartialFile);
     std::signal(SIGTERM, removePartialFile);
-    const bool written = std::fprintf(file, "P6\n%d %d\n255\n", size, size) > 0 &&
-                         std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size();
+    // The face goes into the header, so that the program puts the Sun where it is over it.
+    const bool written =
+        std::fprintf(file, "P6\n%s%d %d\n255\n", facingComment(facing).c_str(), size, size) > 0 &&
+        std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     std::error_code renamed;
@@ -242,5 +245,5 @@ int main(int argc, char** argv) {
         makeEarthDisc(map, options.facing, options.size, progress.step("projecting"));
     map = EarthMap{};
     progress.finish();
-    return writeImage(options.output, options.size, disc);
+    return writeImage(options.output, options.facing, options.size, disc);
 }

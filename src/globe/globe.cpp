@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "scene_facts/scene_facts.h"
@@ -109,6 +111,31 @@ void normalOfTexel(double s, double t, double* x, double* y, double* z) {
     *x = rho > 0.0 ? sinTheta * a / rho : 0.0;
     *y = rho > 0.0 ? sinTheta * b / rho : 0.0;
     *z = std::cos(theta);
+}
+
+std::string facingComment(Facing facing) {
+    char line[64];
+    std::snprintf(line, sizeof line, "# centre %.10g,%.10g\n", facing.longitude, facing.latitude);
+    return line;
+}
+
+std::optional<Facing> facingOfComments(const std::string& comments) {
+    const std::string mark = "# centre ";
+    for (std::size_t at = comments.find(mark); at != std::string::npos;
+         at = comments.find(mark, at + 1)) {
+        if (at != 0 && comments[at - 1] != '\n') continue;
+        const char* start = comments.c_str() + at + mark.size();
+        char* end = nullptr;
+        Facing facing;
+        facing.longitude = std::strtod(start, &end);
+        if (end == start || *end != ',') continue;
+        start = end + 1;
+        facing.latitude = std::strtod(start, &end);
+        if (end == start || (*end != '\n' && *end != '\0')) continue;
+        if (!(std::fabs(facing.longitude) <= 180.0 && std::fabs(facing.latitude) <= 90.0)) continue;
+        return facing;
+    }
+    return std::nullopt;
 }
 
 void prepareNormalsOfTexels() {

@@ -10,6 +10,8 @@
 #define GEOCENTRIC_GLOBE_H
 
 #include <array>
+#include <optional>
+#include <string>
 
 inline constexpr double PI = 3.14159265358979323846;
 inline constexpr double DEGREE = PI / 180.0;
@@ -29,6 +31,14 @@ struct Axes {
 };
 
 Axes axesFacing(Facing facing);
+
+// The comment line an earth image's header carries for the place it faces, "# centre LON,LAT\n",
+// as geocentric-earth writes it.
+std::string facingComment(Facing facing);
+
+// The place that the comment lines of an earth image's header (each with its line end) say it
+// faces; nothing when none of them says so, or says so with a place off the globe.
+std::optional<Facing> facingOfComments(const std::string& comments);
 
 // The normal that the texture point (s, t) stands for, in the eye's frame: x to the right (east at
 // the face), y up (north), z towards the eye; the point's radius clamped to the disc.

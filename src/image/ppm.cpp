@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "messages/messages.h"
@@ -179,7 +181,7 @@ File openImage(const char* path) {
 
 }  // namespace
 
-PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
+PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole, std::string* comments) {
     File file = openImage(path);
     if (!file) return nullptr;
 
@@ -194,6 +196,7 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
     // width, height, maximum sample value
     long long numbers[3] = {0, 0, 0};
     int headerCount = 0;
+    std::string commentLines;
     // Numbers on the magic line itself ("P6 512 512 255") count like those on any header line.
     if (length > 2 && isSpace(line[2])) {
         headerCount += scanHeaderNumbers(line + 2, line + length, numbers, 3);
@@ -205,7 +208,11 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
             return nullptr;
         }
         if (line[0] == '#') {
-            if (line[length - 1] != '\n') skipRestOfLine(header);
+            commentLines.append(line, static_cast<std::size_t>(length));
+            if (line[length - 1] != '\n') {
+                skipRestOfLine(header);
+                commentLines += '\n';
+            }
             continue;
         }
         headerCount +=
@@ -243,5 +250,6 @@ PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole) {
     *width = static_cast<int>(imageWidth);
     *height = static_cast<int>(imageHeight);
     if (whole != nullptr) *whole = arrived == sampleCount;
+    if (comments != nullptr) *comments = std::move(commentLines);
     return pixels;
 }

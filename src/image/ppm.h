@@ -4,6 +4,7 @@
 #define GEOCENTRIC_PPM_H
 
 #include <memory>
+#include <string>
 
 // Header lines are read in pieces of at most LINE_BUFFER_SIZE - 1 characters; a longer line
 // arrives as several pieces, each handled as a line of its own.
@@ -23,6 +24,9 @@ using PixelBuffer = std::unique_ptr<unsigned char[], PixelBufferDeleter>;
 // `whole` is given, it is set on success to whether every pixel byte the header promised was
 // there, which tells a finished file from one a writer is still at. Only a regular file (after
 // symlinks) is read: a FIFO, a device or a directory is refused as not a raw PPM, without waiting.
-PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole = nullptr);
+// When `comments` is given, it is set on success to the header's comment lines, each as far as
+// its first piece goes and ended with a line end, in their order.
+PixelBuffer readPpm(const char* path, int* width, int* height, bool* whole = nullptr,
+                    std::string* comments = nullptr);
 
 #endif
