@@ -174,8 +174,12 @@ Listing indentedList(const Document& document, const std::string& heading) {
             listing.entries.back().text += " " + line.text.substr(text);
             continue;
         }
+        // A tag that reaches the text's column stands alone, its text below it.
         const std::size_t gap = line.text.find("  ", 2);
-        if (gap == std::string::npos) break;
+        if (gap == std::string::npos) {
+            listing.entries.push_back({line.text.substr(2), "", line.number});
+            continue;
+        }
         listing.entries.push_back({line.text.substr(2, gap - 2),
                                    line.text.substr(line.text.find_first_not_of(' ', gap)),
                                    line.number});
@@ -290,10 +294,11 @@ void expectOptions(const Document& document, const Listing& listing,
     ASSERT_TRUE(listing.found) << document.name << " has no list of the options";
     std::size_t next = 0;
     for (const OptionFact& option : options) {
-        const std::string tag =
-            next < listing.entries.size()
-                ? listing.entries[next].tag.substr(0, listing.entries[next].tag.find(' '))
-                : "";
+        // The name alone, without the value: "--images FOLDER", "--sun[=TIME]".
+        const std::string tag = next < listing.entries.size()
+                                    ? listing.entries[next].tag.substr(
+                                          0, listing.entries[next].tag.find_first_of(" [="))
+                                    : "";
         if (tag != option.name) {
             const int at =
                 next < listing.entries.size() ? listing.entries[next].line : listing.line;

@@ -25,6 +25,7 @@ expected_files=$(sort <<EOF_FILES
 ./share/games/geocentric/$GEOCENTRIC_EARTH_IMAGE
 ./share/games/geocentric/$GEOCENTRIC_SPACE_IMAGE
 ./share/games/geocentric/$GEOCENTRIC_STAR_IMAGE
+./share/games/geocentric/$GEOCENTRIC_NIGHT_IMAGE
 ./share/icons/hicolor/128x128/apps/$app_id.png
 ./share/icons/hicolor/256x256/apps/$app_id.png
 ./share/icons/hicolor/32x32/apps/$app_id.png

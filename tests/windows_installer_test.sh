@@ -48,9 +48,9 @@ rm "$drive/ro"
 check "setup.exe /S exits 0" "$wine" "$setup" /S
 settled
 installed_files() { (cd "$installed" && ls | sort); }
-check "the program, the screen saver, the images, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
+check "the program, the screen saver, the images and the night, README.txt, LICENSE.txt and the uninstaller are in Program Files\\geocentric" \
     diff <(printf '%s\n' LICENSE.txt README.txt Uninstall.exe geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
-        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(installed_files)
+        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" "$GEOCENTRIC_NIGHT_IMAGE" | sort) <(installed_files)
 check "and the screen saver is in System32 too, where Windows lists savers" \
     cmp "$installed/geocentric.scr" "$system_saver"
 # Debian 13's lnkinfo doubles each backslash of a path; 12's prints it as it is.

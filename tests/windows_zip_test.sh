@@ -17,9 +17,9 @@ source "$2/scene_facts.sh"
 (cd "$work" && cmake -E tar xf "$zip")
 folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 contents() { (cd "$folder" && ls | sort); }
-check "the zip holds the program, the screen saver, their three images, README.txt and LICENSE.txt" \
+check "the zip holds the program, the screen saver, their images and the night, README.txt and LICENSE.txt" \
     diff <(printf '%s\n' LICENSE.txt README.txt geocentric.exe geocentric.scr geocentric-earth.exe "$GEOCENTRIC_EARTH_IMAGE" \
-        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" | sort) <(contents)
+        "$GEOCENTRIC_SPACE_IMAGE" "$GEOCENTRIC_STAR_IMAGE" "$GEOCENTRIC_NIGHT_IMAGE" | sort) <(contents)
 check "README.txt has Windows line ends" grep -q $'\r$' "$folder/README.txt"
 # What ships with every Windows: the OpenGL and GLU of the system, its core libraries, and COM
 # with the Imaging Component, which geocentric-earth.exe decodes maps with.

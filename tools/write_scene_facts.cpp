@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(out, "GEOCENTRIC_EARTH_IMAGE=%s\n", quoted(EARTH_IMAGE).c_str());
     std::fprintf(out, "GEOCENTRIC_SPACE_IMAGE=%s\n", quoted(SPACE_IMAGE).c_str());
     std::fprintf(out, "GEOCENTRIC_STAR_IMAGE=%s\n", quoted(STAR_IMAGE).c_str());
+    std::fprintf(out, "GEOCENTRIC_NIGHT_IMAGE=%s\n", quoted(NIGHT_IMAGE).c_str());
     std::fprintf(out, "GEOCENTRIC_VERSION=%s\n", quoted(GEOCENTRIC_VERSION).c_str());
     std::fprintf(out, "GEOCENTRIC_APP_ID=%s\n", quoted(GEOCENTRIC_APP_ID).c_str());
     std::fprintf(out, "# The place the default earth image faces, degrees east and north.\n");

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     // The display is opened before the working folder may change, so that relative paths in the
     // environment, such as XAUTHORITY's, still name what they named at start.
     createSceneWindow(&argc, argv);
+    applySceneOptions(options);
     if (!enterImageFolder(options.imageFolder, DefaultImages::hereFirst)) return 1;
     glutMainLoop();
     return 0;

@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "scene_facts/controls.h"
+#include "sun/sun.h"
 
 namespace {
 
@@ -57,12 +59,42 @@ unsigned long parseWindowId(const std::string& text) {
     return id <= LARGEST_X_ID ? id : 0;
 }
 
-bool optionTakesValue(const std::string& name) {
+// What value the option takes: none, one of its own or joined to it with =, or one joined alone.
+enum class OptionValue { none, required, joinedOnly };
+
+OptionValue optionValue(const std::string& name) {
     for (const OptionFact& option : PROGRAM_OPTIONS) {
-        if (name == option.name) return *option.value != '\0';
+        if (name != option.name) continue;
+        if (*option.value == '\0') return OptionValue::none;
+        return *option.value == '[' ? OptionValue::joinedOnly : OptionValue::required;
     }
-    return false;
+    return OptionValue::none;
 }
+
+// A number that is the whole text, finite and above 0.
+bool positiveFactor(const std::string& text, double* factor) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    *factor = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(*factor) && *factor > 0.0;
+}
+
+// A whole decimal number from 0 to LARGEST that is the whole text.
+bool wholeNumberUpTo(const std::string& text, long largest, long* number) {
+    if (text.empty() || text.size() > 10) return false;
+    long value = 0;
+    for (const char digit : text) {
+        if (std::isdigit(static_cast<unsigned char>(digit)) == 0) return false;
+        value = value * 10 + (digit - '0');
+    }
+    if (value > largest) return false;
+    *number = value;
+    return true;
+}
+
+// The longest --delay taken, 100 s: past it the picture would all but stand still.
+constexpr long LONGEST_FRAME_DELAY = 100000000;
 
 }  // namespace
 
@@ -86,7 +118,8 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
             argv[kept++] = argv[i];
             continue;
         }
-        const bool takesValue = optionTakesValue("--" + written.name);
+        const OptionValue takes = optionValue("--" + written.name);
+        const bool takesValue = takes == OptionValue::required;
         std::string value = written.value;
         if (takesValue && !written.joinedValue) {
             if (i + 1 >= *argc) {
@@ -95,7 +128,7 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
             }
             value = argv[++i];
         }
-        if (!takesValue && written.joinedValue) {
+        if (takes == OptionValue::none && written.joinedValue) {
             refuse("--" + written.name + " takes no value");
         } else if (written.name == "help") {
             help = true;
@@ -111,12 +144,31 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
         } else if (written.name == "images") {
             if (value.empty()) refuse("--images needs a folder, not an empty name");
             options.imageFolder = value;
+        } else if (written.name == "sun") {
+            options.sun = true;
+            if (written.joinedValue) {
+                options.sunMoment = parseUtcMoment(value);
+                if (!options.sunMoment) {
+                    refuse("--sun takes a moment in UTC such as 2027-03-20T16:45Z, not '" + value +
+                           "'");
+                }
+            }
+        } else if (written.name == "time-lapse") {
+            if (!positiveFactor(value, &options.timeLapse)) {
+                refuse("--time-lapse takes a factor above 0, such as 3600, not '" + value + "'");
+            }
+        } else if (written.name == "delay") {
+            if (!wholeNumberUpTo(value, LONGEST_FRAME_DELAY, &options.frameDelayMicroseconds)) {
+                refuse("--delay takes microseconds, a whole number from 0 to " +
+                       std::to_string(LONGEST_FRAME_DELAY) + ", not '" + value + "'");
+            }
         } else {
             refuse(std::string("unknown option ") + argument);
         }
     }
     argv[kept] = nullptr;
     *argc = kept;
+    if (options.timeLapse > 0.0 && !options.sun) refuse("--time-lapse needs --sun");
     // xscreensaver names its window in the environment; an id on the command line comes first.
     const char* saverWindow = std::getenv("XSCREENSAVER_WINDOW");
     if (options.action == LaunchAction::screenSaver && !hostGiven && saverWindow != nullptr) {

@@ -3,6 +3,8 @@
 #ifndef GEOCENTRIC_OPTIONS_H
 #define GEOCENTRIC_OPTIONS_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // What the command line asks for.
@@ -23,6 +25,13 @@ struct LaunchOptions {
     unsigned long hostWindow = 0;
     // --images' folder; empty for the default one.
     std::string imageFolder;
+    // --sun: the live Earth, at --sun=TIME's moment (seconds since 1970, UTC) or else the clock's,
+    // its time running --time-lapse times as fast when that is above 0.
+    bool sun = false;
+    std::optional<std::int64_t> sunMoment;
+    double timeLapse = 0.0;
+    // --delay: the least time from one frame's start to the next; 0 for none.
+    long frameDelayMicroseconds = 0;
     // For badUsage: what is wrong, for a line of its own.
     std::string problem;
 };

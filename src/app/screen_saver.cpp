@@ -57,6 +57,7 @@ void runScreenSaver(int* argc, char** argv, const LaunchOptions& options) {
     // Its lines go to a session's log for as long as the screen is saved.
     reportFailedLoads(FailureReports::oncePerChange);
     createScreenSaverWindow(argc, argv, options.hostWindow);
+    applySceneOptions(options);
     if (!enterImageFolder(options.imageFolder, DefaultImages::installed)) std::exit(1);
     glutTimerFunc(HOST_CHECK_MS, checkHost, 0);
     glutMainLoop();

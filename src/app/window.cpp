@@ -105,3 +105,8 @@ void createScreenSaverWindow(int* argc, char** argv, unsigned long host) {
     copyEachFrameWith(afterSaverFrame);
     glutReshapeFunc(fitProjection);
 }
+
+void applySceneOptions(const LaunchOptions& options) {
+    if (options.sun) showTheSun({options.sunMoment, options.timeLapse});
+    spaceFramesBy(options.frameDelayMicroseconds);
+}

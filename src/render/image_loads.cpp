@@ -3,13 +3,50 @@
 
 #include "render/image_loads.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/platform.h"
+#include "sun/day_night.h"
+#include "sun/sun.h"
+
+namespace {
+
+// The day image's pixels blended with the night image's for the Sun at the moment, seen from the
+// face: the night image when it is there and of the day image's size, or else the day image
+// dimmed. A missing night image is no failure, and says nothing. Null, having said so, when there
+// is no memory for the blend.
+PixelBuffer dayAndNightOf(const std::string& dayPath, const DayAndNight& asked, Facing facing,
+                          int width, int height, PixelBuffer day) {
+    PixelBuffer night;
+    int nightWidth = 0;
+    int nightHeight = 0;
+    if (stampFile(asked.nightPath.c_str()).found) {
+        night = readPpm(asked.nightPath.c_str(), &nightWidth, &nightHeight);
+    }
+    if (nightWidth != width || nightHeight != height) night.reset();
+    PixelBuffer blended(static_cast<unsigned char*>(
+        std::malloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)));
+    if (!blended) {
+        writeLine(StandardStream::error, "%s: %s\n", dayPath.c_str(), std::strerror(ENOMEM));
+        return nullptr;
+    }
+    const std::array<double, 3> sun =
+        directionSeenFrom(facing, subsolarPoint(static_cast<double>(asked.moment)));
+    blendDayAndNight(day.get(), night.get(), width, height, sun, blended.get(),
+                     std::max(1U, std::thread::hardware_concurrency()));
+    return blended;
+}
+
+}  // namespace
 
 LoadResult loadImageFile(const LoadJob& job, const LevelOneFits& table) {
     LoadResult result;
@@ -20,16 +57,27 @@ LoadResult loadImageFile(const LoadJob& job, const LevelOneFits& table) {
     int width = 0;
     int height = 0;
     bool whole = false;
+    std::string comments;
     PixelBuffer pixels;
     for (int attempt = 0; attempt < job.reads && !pixels; ++attempt) {
-        pixels = readPpm(job.path.c_str(), &width, &height, &whole);
+        pixels = readPpm(job.path.c_str(), &width, &height, &whole, &comments);
     }
     ReadOutcome outcome = ReadOutcome::failed;
     if (pixels) outcome = whole ? ReadOutcome::whole : ReadOutcome::partial;
     result.record = recordRead(job.before, stampFile(job.path.c_str()), startedNs, outcome);
-    if (!pixels) {
+    result.facing = facingOfComments(comments).value_or(DEFAULT_FACE);
+    bool blendFailed = false;
+    if (pixels && job.dayAndNight) {
+        pixels = dayAndNightOf(job.path, *job.dayAndNight, result.facing, width, height,
+                               std::move(pixels));
+        blendFailed = !pixels;
+    }
+    if (blendFailed) {
+        result.kind = LoadKind::outOfMemory;
+    } else if (!pixels) {
         result.kind = LoadKind::failed;
-    } else if (unchangedSince(job.previous, job.before) && result.record.steady) {
+    } else if (!job.dayAndNight && unchangedSince(job.previous, job.before) &&
+               result.record.steady) {
         // A short file read again unchanged gives the pixels its texture holds already; building
         // them again would cost every time what a huge header over a few bytes costs once.
         result.kind = LoadKind::sameImage;

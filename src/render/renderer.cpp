@@ -7,18 +7,65 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 
 #include "messages/messages.h"
 #include "render/texture_cache.h"
 #include "scene_facts/scene_facts.h"
 #include "scene_state/scene_state.h"
+#include "sun/sun.h"
 
 namespace {
 
 constexpr float FULL_TURN = 360.0F;
+// The Sun's strength on the halo: at full strength the halo, added over the day side, turns it
+// white.
+constexpr GLfloat SUNLIGHT = 0.35F;
 
 FrameCopier frameCopier = nullptr;
+std::chrono::microseconds frameDelay{0};
+
+void askForTheNextFrame(int /*value*/) {
+    glutPostRedisplay();
+}
+
+// The live Earth's: how its moment is had, and from when a time-lapse runs; none without the Sun.
+std::optional<SunSettings> sunSettings;
+std::int64_t sunStartMoment = 0;
+std::chrono::steady_clock::time_point sunStartedAt;
+
+// The Sun's moment of this frame. The clock's time, or a time-lapse's, is taken a whole minute at
+// a time, or ten times a second at the most, so that the earth is blended about once a minute at
+// the real pace; a clock that jumps, or a machine that resumes, gets its new day at once.
+std::int64_t sunMoment() {
+    const SunSettings& settings = *sunSettings;
+    if (settings.timeLapse <= 0.0 && settings.moment) return *settings.moment;
+    std::int64_t moment = std::time(nullptr);
+    double step = 60.0;
+    if (settings.timeLapse > 0.0) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sunStartedAt).count();
+        moment = sunStartMoment + static_cast<std::int64_t>(elapsed * settings.timeLapse);
+        step = std::max(step, settings.timeLapse / 10.0);
+    }
+    const auto whole = static_cast<std::int64_t>(step);
+    return moment - ((moment % whole) + whole) % whole;
+}
+
+// Light 0 as the Sun at the moment, under the identity model-view matrix: a distant light from its
+// direction over the face, at a third of full strength, and nothing of the ambient light that would
+// lay a haze over the night side.
+void aimTheSun(std::int64_t moment) {
+    const std::array<double, 3> sun =
+        directionSeenFrom(facingShown(EARTH_IMAGE), subsolarPoint(static_cast<double>(moment)));
+    const GLfloat position[] = {static_cast<GLfloat>(sun[0]), static_cast<GLfloat>(sun[1]),
+                                static_cast<GLfloat>(sun[2]), 0.0F};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+}
 
 // Sphere-mapped, so its image follows the view, not the box. Lit and textured with whatever is
 // bound.
@@ -115,7 +162,9 @@ void initScene() {
 }
 
 GLuint loadTexture(const char* path) {
-    const GLuint shown = textureToShow(path);
+    const GLuint shown = sunSettings && std::strcmp(path, EARTH_IMAGE) == 0
+                             ? dayAndNightToShow(path, NIGHT_IMAGE, sunMoment())
+                             : textureToShow(path);
     glBindTexture(GL_TEXTURE_2D, shown);
     return shown;
 }
@@ -129,9 +178,13 @@ void drawFrameWith(TextureLoader load) {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, sceneState.earthTexture);
     glLoadIdentity();
+    if (sunSettings) aimTheSun(sunMoment());
     glTranslatef(0.0F, 0.0F, static_cast<GLfloat>(sceneState.zoom));
 
+    // The live Earth's image is its own light: the Sun lights the halo alone.
+    if (sunSettings) glDisable(GL_LIGHTING);
     drawEarth();
+    if (sunSettings) glEnable(GL_LIGHTING);
     drawHalo();
     glDisable(GL_LIGHTING);
 
@@ -175,15 +228,40 @@ void advanceAnimation() {
     sceneState.zAngle = std::fmod(sceneState.zAngle + sceneState.zRotationSpeed, FULL_TURN);
 }
 
+void showTheSun(const SunSettings& settings) {
+    sunSettings = settings;
+    sunStartMoment = settings.moment.value_or(std::time(nullptr));
+    sunStartedAt = std::chrono::steady_clock::now();
+    const GLfloat none[] = {0.0F, 0.0F, 0.0F, 1.0F};
+    const GLfloat sunlight[] = {SUNLIGHT, SUNLIGHT, SUNLIGHT, 1.0F};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, sunlight);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180.0F);
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0.0F);
+}
+
 void copyEachFrameWith(FrameCopier copier) {
     frameCopier = copier;
 }
 
+void spaceFramesBy(long microseconds) {
+    frameDelay = std::chrono::microseconds(microseconds);
+}
+
 void displayFrame() {
+    const auto started = std::chrono::steady_clock::now();
     writePendingLines();
     drawFrame();
     if (frameCopier != nullptr) frameCopier();
     advanceAnimation();
     glutSwapBuffers();
-    glutPostRedisplay();
+    const auto left = started + frameDelay - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        glutPostRedisplay();
+        return;
+    }
+    // GLUT's timers count whole milliseconds: rounded up, the delay is never cut short.
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    glutTimerFunc(static_cast<unsigned>(milliseconds), askForTheNextFrame, 0);
 }

@@ -49,10 +49,24 @@ struct Upload {
     FileStamp stamp;  // of the file as the read that made the chain found it
     MipChain chain;
     std::uint64_t hash = 0;
+    Facing facing;  // what the image's header says it faces
     bool allocated = false;
     std::size_t level = 0;
     int row = 0;
     std::optional<Clock::time_point> lastStep;  // when the frame before uploaded
+};
+
+// What the live Earth's texture is asked to show: the day image blended with the night image, as
+// that file stands, for the Sun at a moment.
+struct DayAndNightAsked {
+    std::string nightPath;
+    std::int64_t moment = 0;
+    FileStamp nightStamp;
+    bool operator==(const DayAndNightAsked& other) const {
+        return nightPath == other.nightPath && moment == other.moment &&
+               nightStamp == other.nightStamp;
+    }
+    bool operator!=(const DayAndNightAsked& other) const { return !(*this == other); }
 };
 
 // One image file and the texture holding what was last read from it.
@@ -70,6 +84,9 @@ struct ImageTexture {
     std::uint64_t loads = 0;
     std::optional<FileStamp> loadingSince;  // a load on the worker, of the file as it was then
     std::optional<Upload> upload;
+    Facing facing = DEFAULT_FACE;  // what the texture's image faces, as its header said
+    // The live Earth's: what the last load started was blended for.
+    std::optional<DayAndNightAsked> blendedFor;
 };
 
 // The cache's memory of its files, beside the scene state: which texture holds each file's image,
@@ -228,6 +245,7 @@ void continueUpload(ImageTexture& image, bool all) {
     image.textureWidth = upload.chain[0].width;
     image.textureHeight = upload.chain[0].height;
     image.hash = upload.hash;
+    image.facing = upload.facing;
     image.retryBuildAt.reset();
     image.shown = true;
     image.upload.reset();
@@ -266,6 +284,7 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
             upload.stamp = result.record.stamp;
             upload.chain = std::move(result.chain);
             upload.hash = result.hash;
+            upload.facing = result.facing;
             continueUpload(image, uploadAtOnce);
             break;
         }
@@ -280,6 +299,8 @@ LoadJob jobFor(ImageTexture& image, const FileStamp& stamp) {
     job.previous = image.lastRead;
     job.reads = failureReports == FailureReports::everyLoad ? READS_PER_FAILED_LOAD : 1;
     job.shownHash = image.upload ? std::optional<std::uint64_t>(image.upload->hash) : image.hash;
+    if (image.blendedFor)
+        job.dayAndNight = DayAndNight{image.blendedFor->nightPath, image.blendedFor->moment};
     return job;
 }
 
@@ -306,13 +327,19 @@ void takeFinishedLoads() {
 }
 
 // Brings the file's texture up to date as far as this frame goes; whether it shows its image.
-bool refresh(ImageTexture& image, const FileStamp& stamp) {
+// The live Earth's texture is read again, as if its file had changed, whenever it is asked for
+// another moment or the night image changes.
+bool refresh(ImageTexture& image, const FileStamp& stamp, const DayAndNightAsked* asked = nullptr) {
     if (waitingToRetryBuild(image, stamp)) return false;
     const bool firstLoad = image.lastRead.startedNs == 0 && !image.loadingSince;
-    const bool mustRead = needsReading(image.lastRead, stamp);
+    const bool newlyAsked = asked != nullptr && image.blendedFor != *asked;
+    const bool mustRead = needsReading(image.lastRead, stamp) || newlyAsked;
     // A file that changed again while its texture filled: the new load replaces the stale one. A
     // file read again only because its read came in the tick of its stamp brings the same.
-    if (mustRead && image.upload && image.upload->stamp != stamp) dropUpload(image);
+    if (mustRead && image.upload && (image.upload->stamp != stamp || newlyAsked)) {
+        dropUpload(image);
+    }
+    if (newlyAsked) image.blendedFor = *asked;
     // A file that is not there costs its failed open here, as little as its stat did, and says so
     // in the frame that finds it gone.
     if (firstLoad || !stamp.found) {
@@ -324,7 +351,7 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
         if (image.upload) continueUpload(image, true);
         return image.shown;
     }
-    if (mustRead && image.loadingSince != stamp) {
+    if (mustRead && (image.loadingSince != stamp || newlyAsked)) {
         image.loadingSince = stamp;
         startLoad(jobFor(image, stamp));
     }
@@ -333,6 +360,21 @@ bool refresh(ImageTexture& image, const FileStamp& stamp) {
 }
 
 }  // namespace
+
+GLuint dayAndNightToShow(const char* dayPath, const char* nightPath, std::int64_t moment) {
+    takeFinishedLoads();
+    ImageTexture& image = imageTextureFor(dayPath);
+    const DayAndNightAsked asked{nightPath, moment, stampFile(nightPath)};
+    if (refresh(image, stampFile(dayPath), &asked)) lastLoadedTexture = image.name;
+    return lastLoadedTexture;
+}
+
+Facing facingShown(const char* path) {
+    for (const ImageTexture& image : imageTextures) {
+        if (image.path == path) return image.facing;
+    }
+    return DEFAULT_FACE;
+}
 
 GLuint textureToShow(const char* path) {
     takeFinishedLoads();

@@ -5,6 +5,10 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
+#include "globe/globe.h"
+
 // A file that cannot be read is read this many times in one load, each read saying why it failed,
 // unless failures are told once per change (reportFailedLoads).
 inline constexpr int READS_PER_FAILED_LOAD = 4;
@@ -34,6 +38,17 @@ void reportFailedLoads(FailureReports reports);
 // frames go on: the texture fills over the next frames, a few milliseconds of each, and the layer
 // shows what it showed until it is complete.
 GLuint textureToShow(const char* path);
+
+// The live Earth's earth layer: as textureToShow for the day image's file, whose image is blended
+// with the night image's (or, without one, its own light dimmed) for the Sun at MOMENT, in seconds
+// since 1970 (UTC), as it is seen from the place the day image's header names. Asked for another
+// moment, or when either file changes, it is read and blended again on the worker, and the layer
+// shows the old texture until the new one is complete.
+GLuint dayAndNightToShow(const char* dayPath, const char* nightPath, std::int64_t moment);
+
+// The place that the image in the file's texture faces, as its header names it; the default face
+// for an image whose header names none, or for a file not loaded yet.
+Facing facingShown(const char* path);
 
 // Waits for the loads on the worker and completes their textures, so that the next frame shows
 // what the files held when they were last looked at.

@@ -49,8 +49,8 @@ inline const char* keyActionText(KeyAction action) {
     return "";
 }
 
-// An option as --help lists it: its name, the value it takes ("" for none) and what it does, on
-// as many lines as it needs.
+// An option as --help lists it: its name, the value it takes ("" for none, "[=...]" for one it may
+// take joined to it) and what it does, on as many lines as it needs.
 struct OptionFact {
     const char* name;
     const char* value;
@@ -65,6 +65,11 @@ inline constexpr OptionFact PROGRAM_OPTIONS[] = {
      "or on the root window without it"},
     {"--window-id", "ID", "be a screen saver in the window ID (0x600008, or decimal)"},
     {"--images", "FOLDER", "show the images in FOLDER; a leading ~/ is your home folder"},
+    {"--sun", "[=TIME]",
+     "the Earth as it is now: day and night, and the Sun's light; or at TIME,\n"
+     "a moment in UTC such as 2027-03-20T16:45Z"},
+    {"--time-lapse", "FACTOR", "with --sun, time runs FACTOR times as fast (3600: a day in 24 s)"},
+    {"--delay", "MICROSECONDS", "at least that long from one frame's start to the next"},
     {"--help", "", "print this and exit"},
     {"--version", "", "print the version and exit"},
 };
@@ -79,11 +84,13 @@ inline constexpr OptionFact CONVERTER_OPTIONS[] = {
     {"--version", "", "print the version and exit"},
 };
 
-// A usage text's list: each name (and value) two spaces in, what it does from the 21st column, on
-// as many lines as it takes.
+// A usage text's list: each name (and value) two spaces in, what it does from the 21st column (on
+// the next line after a name that reaches it), on as many lines as it takes.
 inline std::string usageLine(std::string head, const char* text) {
     head.insert(0, "  ");
-    head.resize(20, ' ');
+    // A head that reaches the column has its text start on the next line.
+    if (head.size() >= 19) head += "\n";
+    head.resize(head.size() < 20 ? 20 : head.size() + 20, ' ');
     for (const char* c = text; *c != '\0'; ++c) {
         head += *c;
         if (*c == '\n') head += std::string(20, ' ');
@@ -95,9 +102,10 @@ template <std::size_t N>
 std::string usageOfOptions(const OptionFact (&options)[N]) {
     std::string list;
     for (const OptionFact& option : options) {
-        list += usageLine(*option.value == '\0' ? std::string(option.name)
-                                                : std::string(option.name) + " " + option.value,
-                          option.help);
+        const std::string value = option.value;
+        list += usageLine(
+            std::string(option.name) + (value.empty() || value[0] == '[' ? value : " " + value),
+            option.help);
     }
     return list;
 }

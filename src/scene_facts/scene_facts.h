@@ -14,6 +14,9 @@ constexpr const char* SPACE_IMAGE = "urspace.ppm";
 constexpr const char* STAR_IMAGE = "stars512r.ppm";
 inline constexpr const char* IMAGE_FILES[] = {EARTH_IMAGE, SPACE_IMAGE, STAR_IMAGE};
 inline constexpr int IMAGE_COUNT = static_cast<int>(std::size(IMAGE_FILES));
+// The earth by night, city lights and all, beside them: the live Earth (--sun) shows it where the
+// Sun is down. Its texels line up with the earth image's.
+constexpr const char* NIGHT_IMAGE = "night32.ppm";
 
 constexpr int WINDOW_SIZE = 800;
 constexpr const char* WINDOW_TITLE = "Maybe we -are- the center of the universe,,,";
