@@ -196,10 +196,9 @@ TEST(FacingComment, IsReadBackAsWritten) {
 }
 
 TEST(FacingComment, IsNoneWhereNoLineSaysAPlace) {
-    for (const char* comments :
-         {"", "# made by hand\n", "# centre 200,10\n", "# centre 20,95\n", "# centre 20\n",
-          "# centre twenty,10\n", "# centre 20,10 or so\n", "# made # centre 20,10\n",
-          "# centred 20,10\n"}) {
+    for (const char* comments : {"", "# made by hand\n", "# centre 200,10\n", "# centre 20,95\n",
+                                 "# centre 20\n", "# centre twenty,10\n", "# centre 20,10 or so\n",
+                                 "# made # centre 20,10\n", "# centred 20,10\n"}) {
         EXPECT_FALSE(facingOfComments(comments).has_value()) << comments;
     }
 }
