@@ -21,8 +21,10 @@
 #            client holds the display server, and while the server is stopped
 #   desktop  the screen saver on the root window of a desktop with a window manager: below every
 #            window, and leaving keys and clicks to them
+#   sun      the live Earth at fixed moments: day where the Sun is up and night where it is down,
+#            seen from each side; a time-lapse's passing hours; the options' refusals
 # Usage: program_test.sh PART PROGRAM BUILD_FOLDER FRAME_COUNTER_LIBRARY CLOSE_WINDOW SHIFT_KEY_CODE
-#        SANITIZED MAP_REQUEST_WM HOST_WINDOW GRAB_SERVER
+#        SANITIZED MAP_REQUEST_WM HOST_WINDOW GRAB_SERVER SUBSOLAR_POINT
 # The build folder holds the default images and the scene's facts (scene_facts.sh).
 set -uo pipefail
 part=$1
@@ -35,6 +37,7 @@ sanitized=$7
 map_request_wm=$8
 host_window=$9
 grab_server=${10}
+subsolar_point=${11}
 # shellcheck source=../scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
 # shellcheck source=/dev/null
@@ -1271,6 +1274,97 @@ part_earth() {
     check "the red patch is where a globe seen from the eye shows its place" lands_near "$red" "$red_at"
     check "and so is the blue" lands_near "$blue" "$blue_at"
     check "it closes with status 0" closes_cleanly
+}
+
+# The live Earth, from solid images: red by day, blue by night, each naming a face about the place
+# the Sun stands over at one moment.
+SUN_MOMENT=2027-04-16T10:00Z
+sun_images() {  # FOLDER LONGITUDE LATITUDE: the day and night images facing that place
+    local face="# centre $2,$3"
+    { printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\310\000\000'; done; } \
+        >"$1/$earth"
+    { printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\000\170'; done; } \
+        >"$1/$GEOCENTRIC_NIGHT_IMAGE"
+    solid_ppm "$1/$space" 0 0 0
+    solid_ppm "$1/$stars" 0 0 0
+}
+# Probes on the globe's centre line: halfway out to the left, the centre, halfway out to the right.
+probe_the_halves() {
+    local centre=$((size / 2)) half=$((GEOCENTRIC_GLOBE_RADIUS / 2))
+    GEOCENTRIC_PROBE="$((centre - half)) $centre $centre $centre $((centre + half)) $centre"
+    export GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE=$1/probe
+}
+# probes_show day|night day|night day|night: the probes, left to right, show day (red) or night
+# (blue), whatever the halo adds over them.
+probes_show() {
+    local expected=("$@") probe=0 r g b
+    [ -s "$folder/probe" ] && [ "$(wc -l <"$folder/probe")" -eq 3 ] || return 1
+    while read -r r g b; do
+        case ${expected[probe]} in
+        day) ((r > 150 && b < 60)) || return 1 ;;
+        night) ((b > 90 && r < 60)) || return 1 ;;
+        esac
+        probe=$((probe + 1))
+    done <"$folder/probe"
+}
+# sun_seen OPTIONS LONGITUDE LATITUDE DAY_OR_NIGHT... [then DAY_OR_NIGHT...]: the globe facing that
+# place, started with the options, shows day and night at the probes as given, and then, if asked,
+# as given after "then".
+sun_seen() {
+    local options=$1 seen
+    seen=$(folder_with "sun-$2-$3-$RANDOM")
+    sun_images "$seen" "$2" "$3"
+    probe_the_halves "$seen"
+    start "$seen" "$options >out 2>err" || return 1
+    shift 3
+    local first=("$@") later=()
+    if [ "${4:-}" = "then" ]; then
+        first=("$1" "$2" "$3")
+        later=("${@:5}")
+    fi
+    while_drawing probes_show "${first[@]}" ||
+        { echo "probes: $(tr '\n' ' ' <"$folder/probe")"; stop; return 1; }
+    if ((${#later[@]})); then
+        while_drawing probes_show "${later[@]}" ||
+            { echo "later probes: $(tr '\n' ' ' <"$folder/probe")"; stop; return 1; }
+    fi
+    closes_cleanly
+}
+
+part_sun() {
+    local lon lat east west opposite try="Try 'geocentric --help'\."$'\n'
+    read -r lon lat < <("$subsolar_point" "$SUN_MOMENT")
+    east=$(awk -v l="$lon" 'BEGIN { l += 90; if (l > 180) l -= 360; print l }')
+    west=$(awk -v l="$lon" 'BEGIN { l -= 90; if (l < -180) l += 360; print l }')
+    opposite=$(awk -v l="$lon" 'BEGIN { l += 180; if (l > 180) l -= 360; print l }')
+    echo "the Sun stands over $lon E, $lat N at $SUN_MOMENT"
+    check "with the Sun over the face, the whole disc is day" \
+        sun_seen "--sun=$SUN_MOMENT" "$lon" "$lat" day day day
+    check "with the Sun behind the Earth, the whole disc is night" \
+        sun_seen "--sun=$SUN_MOMENT" "$opposite" "$(awk -v l="$lat" 'BEGIN { print -l }')" night night night
+    check "with the Sun 90 degrees west of the face, the left half is day and the right half night" \
+        sun_seen "--sun=$SUN_MOMENT" "$east" 0 day "" night
+    check "with the Sun 90 degrees east, the other way round" \
+        sun_seen "--sun=$SUN_MOMENT" "$west" 0 night "" day
+    # At 3600 times the pace the face's noon lasts some five seconds, and night falls over it
+    # after six and a half.
+    check "a time-lapse turns the face's day to night as the hours pass" \
+        sun_seen "--sun=$SUN_MOMENT --time-lapse 3600" "$lon" "$lat" "" day "" "then" "" night ""
+    check "--delay spaces the frames, and they keep coming" \
+        sun_seen "--sun=$SUN_MOMENT --delay 100000" "$lon" "$lat" day day day
+    check "a moment that is no moment is refused" options_exit 2 "" \
+        "geocentric: --sun takes a moment in UTC such as 2027-03-20T16:45Z, not 'tomorrow'"$'\n'"$try" --sun=tomorrow
+    check "a date that does not exist is refused" options_exit 2 "" \
+        "geocentric: --sun takes a moment in UTC such as 2027-03-20T16:45Z, not '2027-13-01T00:00Z'"$'\n'"$try" \
+        --sun=2027-13-01T00:00Z
+    check "a negative delay is refused" options_exit 2 "" \
+        "geocentric: --delay takes microseconds, a whole number from 0 to 100000000, not '-5'"$'\n'"$try" --delay -5
+    check "a delay that is no number is refused" options_exit 2 "" \
+        "geocentric: --delay takes microseconds, a whole number from 0 to 100000000, not 'x'"$'\n'"$try" --delay x
+    check "a time-lapse of 0 is refused" options_exit 2 "" \
+        "geocentric: --time-lapse takes a factor above 0, such as 3600, not '0'"$'\n'"$try" --sun --time-lapse 0
+    check "a time-lapse without --sun is refused" options_exit 2 "" \
+        "geocentric: --time-lapse needs --sun"$'\n'"$try" --time-lapse 3600
 }
 
 "part_$part"
