@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The real program's frame rate in each way into the scene, one at a time on one virtual screen of
-# 1600 x 900: the 800 x 800 window, the screen saver in an 800 x 800 host window (the same pixels
-# as the window, so the difference is the saver's own cost), and the screen saver on the whole
-# root window. Prints the median of RUNS runs of SECONDS each, and each one's ratio to the window.
+# The real program's frame rate and the cores it keeps busy, in each way into the scene, one at a
+# time on one virtual screen of 1920 x 1080: the 800 x 800 window, the screen saver in an 800 x 800
+# host window (the same pixels as the window, so the difference is the saver's own cost), and the
+# screen saver on the whole root window; then the window and the root with the live Earth, and with
+# the frame delays of 20000 and 100000 microseconds. Prints the medians of RUNS runs of SECONDS
+# each, and each frame rate's ratio to the window's.
 # Usage: program_rate.sh BUILD [RUNS [SECONDS]]   (BUILD: a build folder with the benchmarks)
 set -uo pipefail
 build=$(realpath "$1")
@@ -12,7 +14,7 @@ seconds=${3:-3}
 source "$(dirname "$0")/../scripts/lib.sh"
 # shellcheck source=/dev/null
 source "$build/scene_facts.sh"
-export GEOCENTRIC_XVFB_SCREEN=1600x900x24
+export GEOCENTRIC_XVFB_SCREEN=1920x1080x24
 start_xvfb || exit 1
 work=$(mktemp -d)
 host_pid=
@@ -21,39 +23,56 @@ program=$build/geocentric
 counter=$build/tests/support/libframe_counter.so
 
 frames() { od -An -t u8 "$work/frames" | tr -d ' '; }
-# rate ARGUMENT...: frames a second of one run, after its first frames.
+# The processor time the process has had, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# rate ARGUMENT...: frames a second of one run, after its first frames, and the cores it kept busy.
 rate() {
     head -c 8 /dev/zero >"$work/frames"
     (cd "$build" && LD_PRELOAD=$counter GEOCENTRIC_FRAME_COUNTER=$work/frames LIBGL_ALWAYS_SOFTWARE=1 \
         exec "$program" "$@" >/dev/null 2>&1) &
     local pid=$! tries=0 from
     until (($(frames) >= 10)); do
-        ((tries++ < 300)) || { kill "$pid"; echo 0; return; }
+        ((tries++ < 300)) || { kill "$pid"; echo 0 0; return; }
         sleep 0.1
     done
+    local ticks began=$EPOCHREALTIME
     from=$(frames)
+    ticks=$(cpu_ticks "$pid")
     sleep "$seconds"
-    echo "$(( ($(frames) - from) / seconds ))"
+    awk -v f="$(($(frames) - from))" -v t="$(($(cpu_ticks "$pid") - ticks))" -v hz="$(getconf CLK_TCK)" \
+        -v b="$began" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.0f %.2f\n", f / (e - b), t / hz / (e - b) }'
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-measure() {  # ARGUMENT...
+# measure ARGUMENT...: the median frame rate and the median cores, "FPS CORES".
+measure() {
     local values
     values=$(for _ in $(seq "$runs"); do rate "$@"; done)
-    median <<<"$values"
+    echo "$(cut -d ' ' -f 1 <<<"$values" | median) $(cut -d ' ' -f 2 <<<"$values" | median)"
 }
 
 coproc HOST { "$build/tests/support/host-window" 800 800 2>/dev/null; }
 read -r host <&"${HOST[0]}"
 # shellcheck disable=SC2153 # coproc sets it
 host_pid=$HOST_PID
-window=$(measure)
-hosted=$(measure --window-id "$host")
-root=$(measure --root)
-printf '%-44s %8s %8s\n' "way into the scene ($runs runs of $seconds s)" "frames/s" "ratio"
-printf '%-44s %8d %8s\n' "the window, 800 x 800" "$window" 1.00
-for line in "the screen saver in an 800 x 800 host:$hosted" "the screen saver on the root, 1600 x 900:$root"; do
-    printf '%-44s %8d %8s\n' "${line%%:*}" "${line##*:}" \
-        "$(awk -v a="${line##*:}" -v b="$window" 'BEGIN { printf "%.2f", b ? a / b : 0 }')"
+rows=(
+    "the window, 800 x 800:"
+    "the screen saver in an 800 x 800 host:--window-id $host"
+    "the screen saver on the root, 1920 x 1080:--root"
+    "the window, --sun:--sun"
+    "the window, --sun --delay 20000:--sun --delay 20000"
+    "the window, --sun --delay 100000:--sun --delay 100000"
+    "the root, --sun:--root --sun"
+    "the root, --sun --delay 20000:--root --sun --delay 20000"
+    "the root, --sun --delay 100000:--root --sun --delay 100000"
+)
+printf '%-44s %8s %8s %8s\n' "way into the scene ($runs runs of $seconds s)" "frames/s" "ratio" "cores"
+window=
+for row in "${rows[@]}"; do
+    # shellcheck disable=SC2086 # the options are words
+    read -r fps cores < <(measure ${row#*:})
+    window=${window:-$fps}
+    printf '%-44s %8d %8s %8s\n' "${row%%:*}" "$fps" \
+        "$(awk -v a="$fps" -v b="$window" 'BEGIN { printf "%.2f", b ? a / b : 0 }')" "$cores"
 done

@@ -24,6 +24,7 @@ fi
 build/bench/bench/reader_bench "$@"
 bash bench/earth_conversion.sh build/bench
 build/bench/bench/frame_bench "$@"
+build/bench/bench/day_night_bench "$@"
 bash bench/program_rate.sh build/bench
 bash bench/huge_images.sh build/bench
 bash bench/change_hitch.sh build/bench
