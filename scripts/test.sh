@@ -107,7 +107,7 @@ pass_debian() { ctest_round debian build/test --preset pass-debian; }
 
 pass_windows() {
     ensure_packages icoutils liblnk-utils
-    test_tree cursor-shown
+    test_tree cursor-shown subsolar-point
     GALLIUM_DRIVER=llvmpipe ctest_round windows build/test --preset pass-windows
 }
 

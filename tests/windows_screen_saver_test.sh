@@ -5,14 +5,18 @@
 # pointer, and a key, a click or a move of the pointer past a few pixels ends it with status 0,
 # while a 1-pixel move does not; with /p it draws in the preview pane of another program's
 # window, and ends when the pane goes, and refuses a handle that is no pane (the desktop's); with
-# /c it shows a box, and ends with status 0 when the box is closed. Wine shows one monitor on a
+# /c it shows the settings dialog, whose choices are stored for the user and taken by /S: the
+# live Earth and the frame rate; it ends with status 0 when the dialog is closed. Wine shows one monitor on a
 # virtual X server of two screens, so the black covers of the other monitors are not seen here.
 # Usage: windows_screen_saver_test.sh SETUP.exe BUILD_FOLDER PREVIEW_HOST.exe CURSOR_SHOWN
-#   (CURSOR_SHOWN: the native tests/support/cursor-shown, which reads the pointer's image)
+#        SUBSOLAR_POINT
+#   (CURSOR_SHOWN: the native tests/support/cursor-shown, which reads the pointer's image;
+#   SUBSOLAR_POINT: the native tests/support/subsolar-point, where the Sun stands at a moment)
 set -uo pipefail
 setup=$(realpath "$1")
 preview_host=$(realpath "$3")
 cursor_shown=$(realpath "$4")
+subsolar_point=$(realpath "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/lib.sh
 source "$here/../scripts/lib.sh"
@@ -81,6 +85,54 @@ check "/S again" start_saver
 xdotool key space
 check "a key ends it with status 0" exits_cleanly
 
+# The settings: stored for the user under HKCU\Software\geocentric, and taken by /S.
+stored() {  # VALUE: its data as reg prints it, or nothing
+    "$wine" reg query 'HKCU\Software\geocentric' /v "$1" 2>/dev/null | tr -d '\r' |
+        awk -v v="$1" '$1 == v { print $3 }'
+}
+open_settings() {
+    (cd "$work" && exec "$wine" "$saver" /c >"$work/out" 2>"$work/err") &
+    pid=$!
+    within 30 find_box && eventually takes_focus
+}
+find_box() { window=$(xdotool search --name '^geocentric$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+check "/c opens the settings dialog, which takes the keyboard" open_settings
+# The focus starts on "Day and night as now"; Tab goes on to the frame rates.
+xdotool key space Tab Down Return
+check "OK ends it with status 0" exits_cleanly
+check "it stored day and night as now" test "$(stored Sun)" = 0x1
+check "and 50 frames a second, a delay of 20000 microseconds" test "$(stored FrameDelay)" = 0x4e20
+check "/c again" open_settings
+xdotool key space Escape
+check "Escape ends it with status 0" exits_cleanly
+check "and leaves the settings as they were" test "$(stored Sun)/$(stored FrameDelay)" = 0x1/0x4e20
+
+# A green day and a blue night facing the place opposite the Sun, so that the live Earth shows
+# night over the whole disc, and the lamp-lit globe green.
+read -r sun_longitude sun_latitude < <("$subsolar_point" "$(date -u +%Y-%m-%dT%H:%MZ)")
+face="# centre $(awk -v l="$sun_longitude" 'BEGIN { l += 180; if (l > 180) l -= 360; print l }'),$(awk -v l="$sun_latitude" 'BEGIN { print -l }')"
+{ printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\377\000'; done; } \
+    >"$installed/$GEOCENTRIC_EARTH_IMAGE"
+{ printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\000\310'; done; } \
+    >"$installed/$GEOCENTRIC_NIGHT_IMAGE"
+centre_is() {  # green|blue: the colour that stands out at the globe's centre
+    local r g b
+    read -r r g b <<<"$(screen_pixel 800 450)"
+    case $1 in
+    green) ((g > 2 * r + 40 && g > 2 * b + 40)) ;;
+    blue) ((b > 2 * r + 40 && b > 2 * g + 40)) ;;
+    esac || { echo "the centre: ${r:-} ${g:-} ${b:-}"; return 1; }
+}
+check "/S with day and night as now stored" start_saver
+check "shows the night side, the Sun being behind the Earth" eventually centre_is blue
+xdotool key space
+check "a key ends it with status 0" exits_cleanly
+"$wine" reg add 'HKCU\Software\geocentric' /v Sun /t REG_DWORD /d 0 /f >/dev/null 2>&1
+check "/S with day and night as now unset" start_saver
+check "shows the globe lit by its lamp" eventually centre_is green
+xdotool key space
+check "a key ends it with status 0" exits_cleanly
+
 # The preview: the pane is black, so the green globe and the blue backdrop show that the frames
 # reach it. The host window destroys the pane after 8 s and gives the saver's status.
 "$wine" "$preview_host" "$saver" 320 240 8 >"$work/preview" 2>&1 &
@@ -126,14 +178,6 @@ refuses_the_desktop() {
 }
 check "/p with the desktop's handle, which is no pane, is refused with status 2" refuses_the_desktop
 
-# The settings: a box titled "geocentric", closed with Return.
-(cd "$work" && exec "$wine" "$saver" /c >"$work/out" 2>"$work/err") &
-pid=$!
-find_box() { window=$(xdotool search --name '^geocentric$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
-check "/c shows a box" within 30 find_box
-check "which takes the keyboard" eventually takes_focus
-xdotool key Return
-check "closed, it ends with status 0" exits_cleanly
 
 /usr/lib/wine/wineserver64 -k
 finish_checks

@@ -11,7 +11,7 @@
 enum class LaunchAction {
     window,       // the scene's own window, as always
     screenSaver,  // the scene inside a window another program owns, or over the whole screen
-    settings,     // Windows' screen-saver settings: there is nothing to set, and a box says so
+    settings,     // Windows' screen-saver settings: the live Earth and the frame rate
     help,         // print the usage and exit
     version,      // print the version and exit
     badUsage,     // print what is wrong, and exit with status 2

@@ -34,10 +34,4 @@ enum class HostState {
 // whenever it changes, and tells what became of the host.
 HostState followHostWindow();
 
-#if defined(_WIN32)
-// Windows' settings for a screen saver: a box that says there is nothing to set, owned by the
-// window `owner` (0: none). Returns once it is closed.
-void sayThereIsNothingToSet(unsigned long owner);
-#endif
-
 #endif

@@ -205,11 +205,3 @@ HostState followHostWindow() {
     }
     return HostState::shown;
 }
-
-void sayThereIsNothingToSet(unsigned long owner) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows hands the handle over as a number
-    HWND ownerWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(owner));
-    if (ownerWindow != nullptr && IsWindow(ownerWindow) == 0) ownerWindow = nullptr;
-    MessageBoxW(ownerWindow, L"geocentric has nothing to set: the heavens turn as they always do.",
-                L"geocentric", MB_OK | MB_ICONINFORMATION);
-}
