@@ -37,7 +37,7 @@ void blend(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     // The tables the blend reads are made once, by the first update.
     blendDayAndNight(day.data(), night.data(), SIDE, SIDE, DUSK, out.data(), threads);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         blendDayAndNight(day.data(), night.data(), SIDE, SIDE, DUSK, out.data(), threads);
         benchmark::DoNotOptimize(out.data());
     }

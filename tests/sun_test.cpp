@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Texels, DayAndNight, ::testing::ValuesIn(blendCases), c
 
 // Every texel by day or by night is the image's own, and each row comes out whatever the threads.
 TEST(DayAndNightImage, IsTheDayImageBySunAndTheNightImageWithout) {
-    std::vector<unsigned char> day(SIDE * SIDE * 3);
+    std::vector<unsigned char> day(std::size_t{SIDE} * SIDE * 3);
     std::vector<unsigned char> night(day.size());
     for (std::size_t i = 0; i < day.size(); ++i) {
         day[i] = static_cast<unsigned char>(i * 7);
@@ -169,8 +169,9 @@ TEST(DayAndNightImage, IsTheDayImageBySunAndTheNightImageWithout) {
     std::vector<unsigned char> midnight(day.size());
     blendDayAndNight(day.data(), night.data(), SIDE, SIDE, {0.0, 0.0, -1.0}, midnight.data(), 5);
     // The disc's rim stands for normals just short of the limb, which this Sun leaves in twilight.
-    std::size_t middleRow = static_cast<std::size_t>(SIDE / 2) * SIDE * 3;
-    for (std::size_t i = middleRow + 3 * (SIDE / 4); i < middleRow + 3 * (3 * SIDE / 4); ++i) {
+    const std::size_t middleRow = static_cast<std::size_t>(SIDE / 2) * SIDE * 3;
+    const std::size_t quarter = SIDE / 4;
+    for (std::size_t i = middleRow + 3 * quarter; i < middleRow + 9 * quarter; ++i) {
         EXPECT_EQ(noon[i], day[i]) << "byte " << i;
         EXPECT_EQ(midnight[i], night[i]) << "byte " << i;
     }

@@ -87,7 +87,8 @@ std::optional<std::int64_t> parseUtcMoment(const std::string& text) {
         return std::nullopt;
     }
     if (day > daysInMonth(year, month)) return std::nullopt;
-    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 +
+           std::int64_t{minute} * 60 + second;
 }
 
 std::array<double, 3> directionSeenFrom(Facing facing, Facing place) {
