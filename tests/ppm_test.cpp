@@ -90,8 +90,8 @@ struct ReadCase : NamedCase {
     int width;
     int height;
     Bytes pixels;
-    bool whole = true;       // every promised pixel byte was in the file
-    std::string comments{};  // the header's comment lines, as far as their first pieces go
+    bool whole = true;          // every promised pixel byte was in the file
+    const char* comments = "";  // the header's comment lines, as far as their first pieces go
 };
 
 class ReadsImage : public PpmFile, public ::testing::WithParamInterface<ReadCase> {};
@@ -105,12 +105,13 @@ TEST_P(ReadsImage, WithSizeAndPixels) {
     EXPECT_EQ(result.height, GetParam().height);
     EXPECT_EQ(result.pixels, GetParam().pixels);
     EXPECT_EQ(result.whole, GetParam().whole);
-    EXPECT_EQ(result.comments, GetParam().comments);
+    EXPECT_EQ(result.comments, std::string(GetParam().comments));
 }
 
 // With "# " in front, the comment's first piece (LINE_BUFFER_SIZE - 1 characters) ends right
 // before " 5 5 5".
 const std::string LONG_TEXT(LINE_BUFFER_SIZE - 1 - 2, 'x');
+const std::string LONG_COMMENT = "# " + LONG_TEXT + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     HeaderForms, ReadsImage,
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1, TWO_PIXELS},
         ReadCase{"LongCommentSkippedWhole",
                  "P6\n# " + LONG_TEXT + " 5 5 5\n2 1\n255\n" + TWO_PIXELS, 2, 1, TWO_PIXELS, true,
-                 "# " + LONG_TEXT + "\n"},
+                 LONG_COMMENT.c_str()},
         ReadCase{"GimpStyleComment",
                  "P6\n# Created by GIMP version 2.10.34 PNM plug-in\n2 1\n255\n" + TWO_PIXELS, 2, 1,
                  TWO_PIXELS, true, "# Created by GIMP version 2.10.34 PNM plug-in\n"},

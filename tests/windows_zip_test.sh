@@ -86,6 +86,8 @@ no_message_about_images() { ! grep -q 'ppm' "$work/err"; }
 check "no message about its images" no_message_about_images
 stop
 
+# The saver's settings as a new user has them, none: the images beside it as they are.
+"$here/../scripts/wine.sh" reg delete 'HKCU\Software\geocentric' /f >/dev/null 2>&1
 (cd "$work" && exec "$here/../scripts/wine.sh" "$folder/geocentric.scr" /s >"$work/out" 2>"$work/err") &
 pid=$!
 read -r screen_width screen_height <<<"$(xvfb_screen | awk -Fx '{ print $1, $2 }')"

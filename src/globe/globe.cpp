@@ -132,7 +132,10 @@ std::optional<Facing> facingOfComments(const std::string& comments) {
         start = end + 1;
         facing.latitude = std::strtod(start, &end);
         if (end == start || (*end != '\n' && *end != '\0')) continue;
-        if (!(std::fabs(facing.longitude) <= 180.0 && std::fabs(facing.latitude) <= 90.0)) continue;
+        // Written so that a NaN, which compares false, is no place either.
+        const bool onTheGlobe =
+            std::fabs(facing.longitude) <= 180.0 && std::fabs(facing.latitude) <= 90.0;
+        if (!onTheGlobe) continue;
         return facing;
     }
     return std::nullopt;
