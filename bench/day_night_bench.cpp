@@ -30,7 +30,7 @@ std::vector<unsigned char> pattern(unsigned seed) {
     return image;
 }
 
-void blend(benchmark::State& state) {
+void dayAndNight(benchmark::State& state) {
     const std::vector<unsigned char> day = pattern(1);
     const std::vector<unsigned char> night = pattern(7);
     std::vector<unsigned char> out(day.size());
@@ -43,28 +43,36 @@ void blend(benchmark::State& state) {
     }
 }
 
+long cores() {
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// On one core, and on all of them.
+void coreCounts(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1)->Arg(cores());
+}
+
+BENCHMARK(dayAndNight)
+    ->Apply(coreCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<char*> arguments = withInterleaving(argc, argv);
     int argumentCount = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&argumentCount, const_cast<char**>(arguments.data()));
-    const long cores = std::max(1U, std::thread::hardware_concurrency());
-    benchmark::RegisterBenchmark("day-and-night/1024", blend)
-        ->Arg(1)
-        ->Arg(cores)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true);
     MedianTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
-    const double one = table.milliseconds("day-and-night/1024", 1);
-    const double all = table.milliseconds("day-and-night/1024", cores);
+    const double one = table.milliseconds("dayAndNight", 1);
+    const double all = table.milliseconds("dayAndNight", cores());
     std::printf("\nOne update of the live Earth at 1024 x 1024 (medians)\n");
     printRow({"cores", "ms", "speed-up"});
     printRow({"1", fixed(one, 1), "1.00"});
-    if (all > 0) printRow({std::to_string(cores), fixed(all, 1), fixed(one / all, 2)});
+    if (all > 0) printRow({std::to_string(cores()), fixed(all, 1), fixed(one / all, 2)});
     benchmark::Shutdown();
     return 0;
 }

@@ -46,7 +46,10 @@ class SubsolarPoint : public ::testing::TestWithParam<MomentCase> {};
 TEST_P(SubsolarPoint, IsWithinAFiftiethOfADegreeOfThePublishedOne) {
     const MomentCase& c = GetParam();
     const std::optional<std::int64_t> moment = parseUtcMoment(c.moment);
-    ASSERT_TRUE(moment.has_value()) << c.moment;
+    if (!moment) {
+        ADD_FAILURE() << "not a moment: " << c.moment;
+        return;
+    }
     const Facing sun = subsolarPoint(static_cast<double>(*moment));
     if (!std::isnan(c.latitude)) {
         EXPECT_NEAR(sun.latitude, c.latitude, 0.05);
@@ -190,7 +193,10 @@ namespace {
 TEST(FacingComment, IsReadBackAsWritten) {
     const Facing facing{-100.25, 40.5};
     const std::optional<Facing> read = facingOfComments("# made here\n" + facingComment(facing));
-    ASSERT_TRUE(read.has_value());
+    if (!read) {
+        ADD_FAILURE() << "no face read back";
+        return;
+    }
     EXPECT_EQ(read->longitude, facing.longitude);
     EXPECT_EQ(read->latitude, facing.latitude);
     EXPECT_EQ(facingComment({20.0, 10.0}), "# centre 20,10\n");

@@ -41,8 +41,7 @@ std::chrono::steady_clock::time_point sunStartedAt;
 // The Sun's moment of this frame. The clock's time, or a time-lapse's, is taken a whole minute at
 // a time, or ten times a second at the most, so that the earth is blended about once a minute at
 // the real pace; a clock that jumps, or a machine that resumes, gets its new day at once.
-std::int64_t sunMoment() {
-    const SunSettings& settings = *sunSettings;
+std::int64_t sunMoment(const SunSettings& settings) {
     if (settings.timeLapse <= 0.0 && settings.moment) return *settings.moment;
     std::int64_t moment = std::time(nullptr);
     double step = 60.0;
@@ -163,7 +162,7 @@ void initScene() {
 
 GLuint loadTexture(const char* path) {
     const GLuint shown = sunSettings && std::strcmp(path, EARTH_IMAGE) == 0
-                             ? dayAndNightToShow(path, NIGHT_IMAGE, sunMoment())
+                             ? dayAndNightToShow(path, NIGHT_IMAGE, sunMoment(*sunSettings))
                              : textureToShow(path);
     glBindTexture(GL_TEXTURE_2D, shown);
     return shown;
@@ -178,7 +177,7 @@ void drawFrameWith(TextureLoader load) {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, sceneState.earthTexture);
     glLoadIdentity();
-    if (sunSettings) aimTheSun(sunMoment());
+    if (sunSettings) aimTheSun(sunMoment(*sunSettings));
     glTranslatef(0.0F, 0.0F, static_cast<GLfloat>(sceneState.zoom));
 
     // The live Earth's image is its own light: the Sun lights the halo alone.
