@@ -406,23 +406,20 @@ part_memory() {
     before=$(resident_kib)
     mv "$huge/earth.new" "$huge/$earth"
     check "an 8192 x 8192 image shows" eventually_shows 41 10 10
-    cp "$huge/earth.default" "$huge/earth.again"
     mv "$huge/earth.default" "$huge/$earth"
     check "the default image shows again" while_drawing not_red
-    # The replaced texture is kept for the next image of its size, until another replaces it.
-    solid_ppm "$huge/earth.new" 0 153 0
-    mv "$huge/earth.new" "$huge/$earth"
-    check "an 8 x 8 image shows" eventually_shows 10 41 10
-    mv "$huge/earth.again" "$huge/$earth"
-    check "and the default image again" while_drawing not_red
-    more_frames 10
-    after=$(resident_kib)
-    echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"
+    # The replaced texture is kept a while for the next image of its size; one that dwarfs what
+    # is shown, a few seconds only. The wait is the one a user is promised.
+    back_within_50_mib() {
+        more_frames 1 && after=$(resident_kib) && ((after - before <= 50 * 1024))
+    }
     # The sanitizers keep freed memory in quarantine, and zink's Vulkan driver keeps pools of its
     # own, so only the plain build on the Gallium drivers is held to this.
     if [ "$sanitized" = 0 ] && [ "${GALLIUM_DRIVER:-llvmpipe}" != zink ]; then
-        check "resident memory comes back to within 50 MB" test $((after - before)) -le $((50 * 1024))
+        check "resident memory comes back to within 50 MiB within 60 s" within 60 back_within_50_mib
     fi
+    after=$(resident_kib)
+    echo "resident memory: $before KiB before the 8192 x 8192 image, $after KiB after it"
     check "it closes with status 0" closes_cleanly
 
     # 16385 x 16385, 805 MB of pixels, scaled to the 16384 x 16384 texture the driver holds (4

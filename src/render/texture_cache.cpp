@@ -95,13 +95,20 @@ std::vector<ImageTexture> imageTextures;
 GLuint lastLoadedTexture = 0;
 
 // The texture last replaced, kept with its storage: the driver's allocation of a large texture
-// costs a frame what the uploads of many frames do, and a file often comes back at its old size.
+// costs a frame what the uploads of many frames do, and a file often comes back at its old size
+// soon, as an editor's next save does. It is let go when none has for a while, sooner when it
+// dwarfs every texture shown: a huge image tried once must not keep its memory all night.
 struct SpareTexture {
     GLuint name = 0;
     int width = 0;
     int height = 0;
+    Clock::time_point keptAt;
 };
 SpareTexture spare;
+constexpr auto SPARE_KEPT_FOR = std::chrono::seconds(20);
+constexpr auto LARGE_SPARE_KEPT_FOR = std::chrono::seconds(5);
+// A spare of more than this many times the texels of the largest texture shown is a large one.
+constexpr double LARGE_SPARE_RATIO = 4.0;
 
 void deleteSpare() {
     if (spare.name != 0) glDeleteTextures(1, &spare.name);
@@ -110,7 +117,7 @@ void deleteSpare() {
 
 void keepAsSpare(GLuint name, int width, int height) {
     deleteSpare();
-    spare = {name, width, height};
+    spare = {name, width, height, Clock::now()};
 }
 
 ImageTexture& imageTextureFor(const char* path) {
@@ -361,8 +368,25 @@ bool refresh(ImageTexture& image, const FileStamp& stamp, const DayAndNightAsked
 
 }  // namespace
 
+// Lets the spare go once it has waited long enough for an image of its size.
+void letTheSpareGoWhenStale() {
+    if (spare.name == 0) return;
+    double largestShown = 0.0;
+    for (const ImageTexture& image : imageTextures) {
+        if (image.name != 0) {
+            largestShown = std::max(largestShown, static_cast<double>(image.textureWidth) *
+                                                      static_cast<double>(image.textureHeight));
+        }
+    }
+    const double texels = static_cast<double>(spare.width) * static_cast<double>(spare.height);
+    const auto keptFor =
+        texels > LARGE_SPARE_RATIO * largestShown ? LARGE_SPARE_KEPT_FOR : SPARE_KEPT_FOR;
+    if (Clock::now() - spare.keptAt > keptFor) deleteSpare();
+}
+
 GLuint dayAndNightToShow(const char* dayPath, const char* nightPath, std::int64_t moment) {
     takeFinishedLoads();
+    letTheSpareGoWhenStale();
     ImageTexture& image = imageTextureFor(dayPath);
     const DayAndNightAsked asked{nightPath, moment, stampFile(nightPath)};
     if (refresh(image, stampFile(dayPath), &asked)) lastLoadedTexture = image.name;
@@ -378,6 +402,7 @@ Facing facingShown(const char* path) {
 
 GLuint textureToShow(const char* path) {
     takeFinishedLoads();
+    letTheSpareGoWhenStale();
     ImageTexture& image = imageTextureFor(path);
     // The image loaded last stands in for one that failed.
     if (refresh(image, stampFile(path))) lastLoadedTexture = image.name;
