@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "globe/globe.h"
-#include "scene_facts/controls.h"
 
 // 8-bit RGB pixels, rows from the top, held by whatever made them (the decoder's buffer is kept
 // as it is: a copy of a 21600 x 10800 map would take another 700 MB).
@@ -27,7 +26,6 @@ struct EarthMap {
 // A map of the pixels given, width x height x 3 bytes.
 EarthMap mapOfPixels(int width, int height, std::vector<unsigned char> pixels);
 
-inline constexpr Facing DEFAULT_FACING{DEFAULT_FACING_LONGITUDE, DEFAULT_FACING_LATITUDE};
 inline constexpr int DEFAULT_DISC_SIZE = 1024;
 inline constexpr int MIN_DISC_SIZE = 16;
 inline constexpr int MAX_DISC_SIZE = 8192;

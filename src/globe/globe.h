@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "scene_facts/controls.h"
+
 inline constexpr double PI = 3.14159265358979323846;
 inline constexpr double DEGREE = PI / 180.0;
 
@@ -21,6 +23,9 @@ struct Facing {
     double longitude = 0.0;
     double latitude = 0.0;
 };
+
+// Where the default earth image faces, and any earth image whose header names no place.
+inline constexpr Facing DEFAULT_FACING{DEFAULT_FACING_LONGITUDE, DEFAULT_FACING_LATITUDE};
 
 // The eye's axes on the globe, as unit vectors of the Earth (x towards 0 E 0 N, y towards 90 E,
 // z north): right is east and up is north at the place facing the viewer.

@@ -65,7 +65,7 @@ LoadResult loadImageFile(const LoadJob& job, const LevelOneFits& table) {
     ReadOutcome outcome = ReadOutcome::failed;
     if (pixels) outcome = whole ? ReadOutcome::whole : ReadOutcome::partial;
     result.record = recordRead(job.before, stampFile(job.path.c_str()), startedNs, outcome);
-    result.facing = facingOfComments(comments).value_or(DEFAULT_FACE);
+    result.facing = facingOfComments(comments).value_or(DEFAULT_FACING);
     bool blendFailed = false;
     if (pixels && job.dayAndNight) {
         pixels = dayAndNightOf(job.path, *job.dayAndNight, result.facing, width, height,

@@ -15,10 +15,6 @@
 #include "image/ppm.h"
 #include "messages/messages.h"
 #include "render/mip_chain.h"
-#include "scene_facts/controls.h"
-
-// The face of an earth image whose header names none.
-inline constexpr Facing DEFAULT_FACE{DEFAULT_FACING_LONGITUDE, DEFAULT_FACING_LATITUDE};
 
 // The live Earth's: the image read is the day's, blended with the night image's for the Sun at a
 // moment before its chain is made.
@@ -53,7 +49,7 @@ struct LoadResult {
     std::uint64_t hash = 0;
     MipChain chain;
     std::vector<KeptLine> lines;
-    Facing facing = DEFAULT_FACE;  // what the image's header says it faces
+    Facing facing = DEFAULT_FACING;  // what the image's header says it faces
 };
 
 // Reads the file and makes its chain, on whichever thread; writes no line, keeping them instead.

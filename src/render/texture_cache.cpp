@@ -84,7 +84,7 @@ struct ImageTexture {
     std::uint64_t loads = 0;
     std::optional<FileStamp> loadingSince;  // a load on the worker, of the file as it was then
     std::optional<Upload> upload;
-    Facing facing = DEFAULT_FACE;  // what the texture's image faces, as its header said
+    Facing facing = DEFAULT_FACING;  // what the texture's image faces, as its header said
     // The live Earth's: what the last load started was blended for.
     std::optional<DayAndNightAsked> blendedFor;
 };
@@ -397,7 +397,7 @@ Facing facingShown(const char* path) {
     for (const ImageTexture& image : imageTextures) {
         if (image.path == path) return image.facing;
     }
-    return DEFAULT_FACE;
+    return DEFAULT_FACING;
 }
 
 GLuint textureToShow(const char* path) {
