@@ -335,17 +335,17 @@ void takeFinishedLoads() {
 
 // Brings the file's texture up to date as far as this frame goes; whether it shows its image.
 // The live Earth's texture is read again, as if its file had changed, whenever it is asked for
-// another moment or the night image changes.
+// another moment or the night image changes, once it has taken in the blend before: at a
+// time-lapse's pace a slow driver would otherwise see every upload dropped before it completes.
 bool refresh(ImageTexture& image, const FileStamp& stamp, const DayAndNightAsked* asked = nullptr) {
     if (waitingToRetryBuild(image, stamp)) return false;
     const bool firstLoad = image.lastRead.startedNs == 0 && !image.loadingSince;
-    const bool newlyAsked = asked != nullptr && image.blendedFor != *asked;
+    const bool idle = !image.upload && !image.loadingSince;
+    const bool newlyAsked = asked != nullptr && idle && image.blendedFor != *asked;
     const bool mustRead = needsReading(image.lastRead, stamp) || newlyAsked;
     // A file that changed again while its texture filled: the new load replaces the stale one. A
     // file read again only because its read came in the tick of its stamp brings the same.
-    if (mustRead && image.upload && (image.upload->stamp != stamp || newlyAsked)) {
-        dropUpload(image);
-    }
+    if (mustRead && image.upload && image.upload->stamp != stamp) dropUpload(image);
     if (newlyAsked) image.blendedFor = *asked;
     // A file that is not there costs its failed open here, as little as its stat did, and says so
     // in the frame that finds it gone.
@@ -358,7 +358,7 @@ bool refresh(ImageTexture& image, const FileStamp& stamp, const DayAndNightAsked
         if (image.upload) continueUpload(image, true);
         return image.shown;
     }
-    if (mustRead && (image.loadingSince != stamp || newlyAsked)) {
+    if (mustRead && image.loadingSince != stamp) {
         image.loadingSince = stamp;
         startLoad(jobFor(image, stamp));
     }
