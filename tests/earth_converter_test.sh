@@ -114,8 +114,19 @@ part_formats() {
             refused "$folder" 2 "geocentric-earth: --centre takes LON,LAT.*"$'\n'"Try 'geocentric-earth --help'\." \
             "$converter" --centre "$centre" "$maps/world.ppm"
     done
-    check "--size 15 is refused" refused "$folder" 2 "geocentric-earth: --size takes .*"$'\n'"Try .*" \
-        "$converter" --size 15 "$maps/world.ppm"
+    local size
+    for size in 15 8193 1e3 0x400 -64 64.0 " 64" ""; do
+        check "--size '$size' is refused" refused "$folder" 2 \
+            "geocentric-earth: --size takes a whole number from 16 to 8192, not '$size'"$'\n'"Try .*" \
+            "$converter" --size "$size" "$maps/world.ppm"
+    done
+    check "-h prints the usage, as --help does" \
+        bash -c "test \"\$('$converter' -h)\" = \"\$('$converter' --help)\""
+    cp "$maps/world.ppm" "$work/-world.ppm"
+    check "after --, a map whose name starts with a dash is a map" \
+        bash -c "cd '$work' && '$converter' --output from-dash.ppm -- -world.ppm && test -s from-dash.ppm"
+    check "and -- alone is no map" refused "$folder" 2 \
+        "geocentric-earth: which map\? Name a JPEG, PNG or PPM file"$'\n'"Try .*" "$converter" --
     check "an option it does not know is refused" refused "$folder" 2 \
         "geocentric-earth: no option --frobnicate"$'\n'"Try .*" "$converter" --frobnicate "$maps/world.ppm"
     check "an output folder that is not there is refused, saying so" refused "$folder" 1 \

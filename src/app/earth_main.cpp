@@ -64,13 +64,16 @@ bool readFacing(const std::string& text, Facing* facing) {
     return true;
 }
 
+// Decimal digits alone, as the usage says: "1e3" and "0x400" are numbers to strtod, not sizes.
 bool readSize(const std::string& text, int* size) {
-    double value = 0.0;
-    if (!wholeNumber(text, &value) || value != std::floor(value) || value < MIN_DISC_SIZE ||
-        value > MAX_DISC_SIZE) {
-        return false;
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9') return false;
+        value = value * 10 + (digit - '0');
     }
-    *size = static_cast<int>(value);
+    if (value < MIN_DISC_SIZE || value > MAX_DISC_SIZE) return false;
+    *size = value;
     return true;
 }
 
@@ -179,9 +182,19 @@ int writeImage(const std::string& output, Facing facing, int size,
 
 int main(int argc, char** argv) {
     Options options;
+    bool optionsEnded = false;  // after "--", every argument is a map's name
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--help") {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            if (!options.map.empty()) return usageError("one map at a time: " + argument + "?");
+            options.map = argument;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
             std::fputs(usage().c_str(), stdout);
             return 0;
         }

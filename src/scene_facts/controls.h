@@ -80,8 +80,9 @@ inline constexpr OptionFact CONVERTER_OPTIONS[] = {
      "(default 20,10: Africa and Europe)"},
     {"--size", "N", "the image's width and height in pixels, 16 to 8192 (default 1024)"},
     {"--output", "FILE", "where to write it (default earth32.ppm in the current folder)"},
-    {"--help", "", "print this and exit"},
+    {"--help", "", "print this and exit (-h too)"},
     {"--version", "", "print the version and exit"},
+    {"--", "", "the end of the options: what follows is the map, whatever its name"},
 };
 
 // A usage text's list: each name (and value) two spaces in, what it does from the 21st column (on
