@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -333,15 +334,8 @@ TEST(OptionsDocumented, InTheUsage) {
 TEST(OptionsDocumented, InTheReadme) {
     const Document readme = sourceDocument("README.md");
     const auto named = [&readme](const std::string& option) {
-        for (const Line& line : readme.lines) {
-            for (std::size_t at = line.text.find(option); at != std::string::npos;
-                 at = line.text.find(option, at + 1)) {
-                const char after = line.text.c_str()[at + option.size()];
-                if (std::isalnum(static_cast<unsigned char>(after)) == 0 && after != '-')
-                    return true;
-            }
-        }
-        return false;
+        return std::any_of(readme.lines.begin(), readme.lines.end(),
+                           [&option](const Line& line) { return says(line.text, option); });
     };
     for (const OptionFact& option : PROGRAM_OPTIONS) {
         EXPECT_TRUE(named(option.name)) << readme.name << " never names " << option.name;

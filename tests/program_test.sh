@@ -1277,11 +1277,8 @@ part_earth() {
 # the Sun stands over at one moment.
 SUN_MOMENT=2027-04-16T10:00Z
 sun_images() {  # FOLDER LONGITUDE LATITUDE: the day and night images facing that place
-    local face="# centre $2,$3"
-    { printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\310\000\000'; done; } \
-        >"$1/$earth"
-    { printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\000\170'; done; } \
-        >"$1/$GEOCENTRIC_NIGHT_IMAGE"
+    solid_ppm "$1/$earth" 200 0 0 "# centre $2,$3"
+    solid_ppm "$1/$GEOCENTRIC_NIGHT_IMAGE" 0 0 120 "# centre $2,$3"
     solid_ppm "$1/$space" 0 0 0
     solid_ppm "$1/$stars" 0 0 0
 }
@@ -1331,9 +1328,9 @@ sun_seen() {
 part_sun() {
     local lon lat east west opposite try="Try 'geocentric --help'\."$'\n'
     read -r lon lat < <("$subsolar_point" "$SUN_MOMENT")
-    east=$(awk -v l="$lon" 'BEGIN { l += 90; if (l > 180) l -= 360; print l }')
-    west=$(awk -v l="$lon" 'BEGIN { l -= 90; if (l < -180) l += 360; print l }')
-    opposite=$(awk -v l="$lon" 'BEGIN { l += 180; if (l > 180) l -= 360; print l }')
+    east=$(turned_longitude "$lon" 90)
+    west=$(turned_longitude "$lon" -90)
+    opposite=$(turned_longitude "$lon" 180)
     echo "the Sun stands over $lon E, $lat N at $SUN_MOMENT"
     check "with the Sun over the face, the whole disc is day" \
         sun_seen "--sun=$SUN_MOMENT" "$lon" "$lat" day day day

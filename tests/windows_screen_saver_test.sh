@@ -110,11 +110,9 @@ check "and leaves the settings as they were" test "$(stored Sun)/$(stored FrameD
 # A green day and a blue night facing the place opposite the Sun, so that the live Earth shows
 # night over the whole disc, and the lamp-lit globe green.
 read -r sun_longitude sun_latitude < <("$subsolar_point" "$(date -u +%Y-%m-%dT%H:%MZ)")
-face="# centre $(awk -v l="$sun_longitude" 'BEGIN { l += 180; if (l > 180) l -= 360; print l }'),$(awk -v l="$sun_latitude" 'BEGIN { print -l }')"
-{ printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\377\000'; done; } \
-    >"$installed/$GEOCENTRIC_EARTH_IMAGE"
-{ printf 'P6\n%s\n8 8\n255\n' "$face"; for _ in $(seq 64); do printf '\000\000\310'; done; } \
-    >"$installed/$GEOCENTRIC_NIGHT_IMAGE"
+face="# centre $(turned_longitude "$sun_longitude" 180),$(awk -v l="$sun_latitude" 'BEGIN { print -l }')"
+solid_ppm "$installed/$GEOCENTRIC_EARTH_IMAGE" 0 255 0 "$face"
+solid_ppm "$installed/$GEOCENTRIC_NIGHT_IMAGE" 0 0 200 "$face"
 centre_is() {  # green|blue: the colour that stands out at the globe's centre
     local r g b
     read -r r g b <<<"$(screen_pixel 800 450)"

@@ -10,6 +10,7 @@
 
 #include "earth_map/earth_map.h"
 #include "globe/globe.h"
+#include "globe/srgb.h"
 #include "scene_facts/scene_facts.h"
 
 namespace {
@@ -29,20 +30,10 @@ void globePoint(const Axes& axes, double s, double t, double* longitude, double*
     *latitude = std::asin(std::min(1.0, std::max(-1.0, earth[2])));
 }
 
-// An sRGB value, 0 to 1, in linear light.
-double linearOfSrgb(double encoded) {
-    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
-}
-
 // The map in linear light, sampled bilinearly; longitudes wrap, latitudes stop at the poles.
 class LinearMap {
   public:
-    explicit LinearMap(const EarthMap& map) : map_(map) {
-        for (int value = 0; value < 256; ++value) {
-            toLinear_[static_cast<std::size_t>(value)] =
-                static_cast<float>(linearOfSrgb(value / 255.0));
-        }
-    }
+    explicit LinearMap(const EarthMap& map) : map_(map) {}
 
     // Map pixel coordinates of a place, pixel centres at whole numbers plus one half.
     [[nodiscard]] double column(double longitude) const {
@@ -81,29 +72,11 @@ class LinearMap {
              static_cast<std::size_t>(x)) *
                 3 +
             static_cast<std::size_t>(channel);
-        return toLinear_[map_.pixels[index]];
+        return toLinear_(map_.pixels[index]);
     }
 
     const EarthMap& map_;
-    std::array<float, 256> toLinear_{};
-};
-
-// Linear light back to 8 bits, by the thresholds halfway between the codes' linear values, so
-// that no power function runs per texel.
-class Encoder {
-  public:
-    Encoder() {
-        for (int value = 0; value < 255; ++value) {
-            thresholds_[static_cast<std::size_t>(value)] = linearOfSrgb((value + 0.5) / 255.0);
-        }
-    }
-    [[nodiscard]] unsigned char operator()(double linear) const {
-        return static_cast<unsigned char>(
-            std::upper_bound(thresholds_.begin(), thresholds_.end(), linear) - thresholds_.begin());
-    }
-
-  private:
-    std::array<double, 255> thresholds_{};
+    LinearOfCode toLinear_;
 };
 
 // How many map pixels one texel's side spans at (s, t), from the places a texel's width away.
@@ -134,7 +107,7 @@ constexpr int MAX_SAMPLES_A_SIDE = 48;
 constexpr int RIM_SAMPLES_A_SIDE = 4;
 
 // One texel of the disc, into `out`: the map averaged over a grid of samples across the texel.
-void makeTexel(const Axes& axes, const LinearMap& linear, const Encoder& encode, int size,
+void makeTexel(const Axes& axes, const LinearMap& linear, const SrgbEncoder& encode, int size,
                int column, int row, double mapWidth, unsigned char* out) {
     const double texel = 1.0 / size;
     double s = (column + 0.5) * texel;
@@ -187,7 +160,7 @@ std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int
                                          const Progress& progress) {
     const Axes axes = axesFacing(facing);
     const LinearMap linear(map);
-    const Encoder encode;
+    const SrgbEncoder encode;
     prepareNormalsOfTexels();
     std::vector<unsigned char> disc(static_cast<std::size_t>(size) *
                                     static_cast<std::size_t>(size) * 3);

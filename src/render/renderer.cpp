@@ -37,6 +37,9 @@ void askForTheNextFrame(int /*value*/) {
 std::optional<SunSettings> sunSettings;
 std::int64_t sunStartMoment = 0;
 std::chrono::steady_clock::time_point sunStartedAt;
+// The Sun's moment of the frame being drawn, taken once at its start, so that the earth's blend
+// and the light agree even across a minute's turn.
+std::int64_t frameSunMoment = 0;
 
 // The Sun's moment of this frame. The clock's time, or a time-lapse's, is taken a whole minute at
 // a time, or ten times a second at the most, so that the earth is blended about once a minute at
@@ -162,13 +165,14 @@ void initScene() {
 
 GLuint loadTexture(const char* path) {
     const GLuint shown = sunSettings && std::strcmp(path, EARTH_IMAGE) == 0
-                             ? dayAndNightToShow(path, NIGHT_IMAGE, sunMoment(*sunSettings))
+                             ? dayAndNightToShow(path, NIGHT_IMAGE, frameSunMoment)
                              : textureToShow(path);
     glBindTexture(GL_TEXTURE_2D, shown);
     return shown;
 }
 
 void drawFrameWith(TextureLoader load) {
+    if (sunSettings) frameSunMoment = sunMoment(*sunSettings);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The earth wears the image loaded last; until anything loads, the name made at set-up, which
     // holds no image.
@@ -177,7 +181,7 @@ void drawFrameWith(TextureLoader load) {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, sceneState.earthTexture);
     glLoadIdentity();
-    if (sunSettings) aimTheSun(sunMoment(*sunSettings));
+    if (sunSettings) aimTheSun(frameSunMoment);
     glTranslatef(0.0F, 0.0F, static_cast<GLfloat>(sceneState.zoom));
 
     // The live Earth's image is its own light: the Sun lights the halo alone.

@@ -59,11 +59,10 @@ struct Upload {
 // What the live Earth's texture is asked to show: the day image blended with the night image, as
 // that file stands, for the Sun at a moment.
 struct DayAndNightAsked {
-    std::string nightPath;
-    std::int64_t moment = 0;
+    DayAndNight blend;
     FileStamp nightStamp;
     bool operator==(const DayAndNightAsked& other) const {
-        return nightPath == other.nightPath && moment == other.moment &&
+        return blend.nightPath == other.blend.nightPath && blend.moment == other.blend.moment &&
                nightStamp == other.nightStamp;
     }
     bool operator!=(const DayAndNightAsked& other) const { return !(*this == other); }
@@ -102,7 +101,7 @@ struct SpareTexture {
     GLuint name = 0;
     int width = 0;
     int height = 0;
-    Clock::time_point keptAt;
+    Clock::time_point releaseAt;  // when it has waited long enough for an image of its size
 };
 SpareTexture spare;
 constexpr auto SPARE_KEPT_FOR = std::chrono::seconds(20);
@@ -115,9 +114,21 @@ void deleteSpare() {
     spare = SpareTexture{};
 }
 
+// Keeps the texture as the spare, to wait as long as its size against the largest texture shown
+// asks.
 void keepAsSpare(GLuint name, int width, int height) {
     deleteSpare();
-    spare = {name, width, height, Clock::now()};
+    double largestShown = 0.0;
+    for (const ImageTexture& image : imageTextures) {
+        if (image.name != 0) {
+            largestShown = std::max(largestShown, static_cast<double>(image.textureWidth) *
+                                                      static_cast<double>(image.textureHeight));
+        }
+    }
+    const double texels = static_cast<double>(width) * static_cast<double>(height);
+    const auto keptFor =
+        texels > LARGE_SPARE_RATIO * largestShown ? LARGE_SPARE_KEPT_FOR : SPARE_KEPT_FOR;
+    spare = {name, width, height, Clock::now() + keptFor};
 }
 
 ImageTexture& imageTextureFor(const char* path) {
@@ -244,10 +255,10 @@ void continueUpload(ImageTexture& image, bool all) {
         return;
     }
     if (upload.level < upload.chain.size()) return;
-    if (image.name != 0) {
-        if (lastLoadedTexture == image.name) lastLoadedTexture = upload.name;
-        keepAsSpare(image.name, image.textureWidth, image.textureHeight);
-    }
+    const GLuint replaced = image.name;
+    const int replacedWidth = image.textureWidth;
+    const int replacedHeight = image.textureHeight;
+    if (replaced != 0 && lastLoadedTexture == replaced) lastLoadedTexture = upload.name;
     image.name = upload.name;
     image.textureWidth = upload.chain[0].width;
     image.textureHeight = upload.chain[0].height;
@@ -256,6 +267,8 @@ void continueUpload(ImageTexture& image, bool all) {
     image.retryBuildAt.reset();
     image.shown = true;
     image.upload.reset();
+    // Weighed against what is shown now, the new texture among it.
+    if (replaced != 0) keepAsSpare(replaced, replacedWidth, replacedHeight);
 }
 
 // Whether the file's last read (or build) failed on the file as it is now: told once per change,
@@ -306,8 +319,7 @@ LoadJob jobFor(ImageTexture& image, const FileStamp& stamp) {
     job.previous = image.lastRead;
     job.reads = failureReports == FailureReports::everyLoad ? READS_PER_FAILED_LOAD : 1;
     job.shownHash = image.upload ? std::optional<std::uint64_t>(image.upload->hash) : image.hash;
-    if (image.blendedFor)
-        job.dayAndNight = DayAndNight{image.blendedFor->nightPath, image.blendedFor->moment};
+    if (image.blendedFor) job.dayAndNight = image.blendedFor->blend;
     return job;
 }
 
@@ -368,27 +380,11 @@ bool refresh(ImageTexture& image, const FileStamp& stamp, const DayAndNightAsked
 
 }  // namespace
 
-// Lets the spare go once it has waited long enough for an image of its size.
-void letTheSpareGoWhenStale() {
-    if (spare.name == 0) return;
-    double largestShown = 0.0;
-    for (const ImageTexture& image : imageTextures) {
-        if (image.name != 0) {
-            largestShown = std::max(largestShown, static_cast<double>(image.textureWidth) *
-                                                      static_cast<double>(image.textureHeight));
-        }
-    }
-    const double texels = static_cast<double>(spare.width) * static_cast<double>(spare.height);
-    const auto keptFor =
-        texels > LARGE_SPARE_RATIO * largestShown ? LARGE_SPARE_KEPT_FOR : SPARE_KEPT_FOR;
-    if (Clock::now() - spare.keptAt > keptFor) deleteSpare();
-}
-
 GLuint dayAndNightToShow(const char* dayPath, const char* nightPath, std::int64_t moment) {
     takeFinishedLoads();
-    letTheSpareGoWhenStale();
+    if (spare.name != 0 && Clock::now() > spare.releaseAt) deleteSpare();
     ImageTexture& image = imageTextureFor(dayPath);
-    const DayAndNightAsked asked{nightPath, moment, stampFile(nightPath)};
+    const DayAndNightAsked asked{{nightPath, moment}, stampFile(nightPath)};
     if (refresh(image, stampFile(dayPath), &asked)) lastLoadedTexture = image.name;
     return lastLoadedTexture;
 }
@@ -402,7 +398,7 @@ Facing facingShown(const char* path) {
 
 GLuint textureToShow(const char* path) {
     takeFinishedLoads();
-    letTheSpareGoWhenStale();
+    if (spare.name != 0 && Clock::now() > spare.releaseAt) deleteSpare();
     ImageTexture& image = imageTextureFor(path);
     // The image loaded last stands in for one that failed.
     if (refresh(image, stampFile(path))) lastLoadedTexture = image.name;

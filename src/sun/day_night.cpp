@@ -9,39 +9,25 @@
 #include <vector>
 
 #include "globe/globe.h"
+#include "globe/srgb.h"
 
 namespace {
 
-double linearOfSrgb(double encoded) {
-    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+// Made once, before the rows are shared among threads.
+const LinearOfCode& linearOfCode() {
+    static const LinearOfCode table;
+    return table;
 }
 
-// sRGB codes in linear light, and back by the thresholds halfway between the codes' linear values.
-struct Transfer {
-    Transfer() {
-        for (int code = 0; code < 256; ++code) {
-            linear[static_cast<std::size_t>(code)] = static_cast<float>(linearOfSrgb(code / 255.0));
-            thresholds[static_cast<std::size_t>(code)] =
-                static_cast<float>(linearOfSrgb((code + 0.5) / 255.0));
-        }
-    }
-    [[nodiscard]] unsigned char encode(float value) const {
-        return static_cast<unsigned char>(std::min<std::ptrdiff_t>(
-            255, std::upper_bound(thresholds.begin(), thresholds.end() - 1, value) -
-                     thresholds.begin()));
-    }
-    std::array<float, 256> linear{};
-    std::array<float, 256> thresholds{};
-};
-
-const Transfer& transfer() {
-    static const Transfer table;
+const SrgbEncoder& encoder() {
+    static const SrgbEncoder table;
     return table;
 }
 
 void blendRows(const unsigned char* day, const unsigned char* night, int width, int height,
                const std::array<double, 3>& sun, unsigned char* out, int firstRow, int step) {
-    const Transfer& light = transfer();
+    const LinearOfCode& toLinear = linearOfCode();
+    const SrgbEncoder& encode = encoder();
     const double sinUpperEdge = std::sin(TWILIGHT_DEGREES / 2 * DEGREE);
     for (int row = firstRow; row < height; row += step) {
         const double t = (row + 0.5) / height;
@@ -60,11 +46,10 @@ void blendRows(const unsigned char* day, const unsigned char* night, int width, 
             }
             const std::size_t at = (static_cast<std::size_t>(row) * width + column) * 3;
             for (std::size_t channel = at; channel < at + 3; ++channel) {
-                const double dayLight = light.linear[day[channel]];
-                const double nightLight = night != nullptr ? light.linear[night[channel]]
-                                                           : dayLight * DAYLIGHT_LEFT_AT_NIGHT;
-                out[channel] =
-                    light.encode(static_cast<float>(share * dayLight + (1.0 - share) * nightLight));
+                const double dayLight = toLinear(day[channel]);
+                const double nightLight =
+                    night != nullptr ? toLinear(night[channel]) : dayLight * DAYLIGHT_LEFT_AT_NIGHT;
+                out[channel] = encode(share * dayLight + (1.0 - share) * nightLight);
             }
         }
     }
@@ -79,7 +64,8 @@ double dayShare(double elevationDegrees) {
 void blendDayAndNight(const unsigned char* day, const unsigned char* night, int width, int height,
                       const std::array<double, 3>& sun, unsigned char* out, unsigned threads) {
     prepareNormalsOfTexels();
-    transfer();
+    linearOfCode();
+    encoder();
     const int step = static_cast<int>(std::max(1U, threads));
     std::vector<std::thread> helpers;
     for (int first = 1; first < step; ++first) {

@@ -132,11 +132,18 @@ holds_exactly() {
 # near A B: two channel values within 3 of each other.
 near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
 
-# solid_ppm FILE R G B: an 8 x 8 image of one colour.
+# solid_ppm FILE R G B [COMMENT]: an 8 x 8 image of one colour, the comment line (such as the face
+# geocentric-earth names, "# centre LON,LAT") in its header if one is given.
 solid_ppm() {
     local pixel
     pixel=$(printf '\\%03o\\%03o\\%03o' "$2" "$3" "$4")
-    { printf 'P6\n8 8\n255\n'; for _ in $(seq 64); do printf '%b' "$pixel"; done; } >"$1"
+    { printf 'P6\n%s8 8\n255\n' "${5:+$5$'\n'}"; for _ in $(seq 64); do printf '%b' "$pixel"; done; } >"$1"
+}
+
+# turned_longitude LONGITUDE DEGREES: the longitude that many degrees east of it, within -180 to
+# 180.
+turned_longitude() {
+    awk -v l="$1" -v d="$2" 'BEGIN { l += d; while (l > 180) l -= 360; while (l < -180) l += 360; print l }'
 }
 
 # The globe's radius on screen in pixels, rounded, and the column of a probe just inside its left
