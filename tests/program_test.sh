@@ -336,25 +336,31 @@ stop_script() {
     wait "$script_pid" 2>/dev/null
 }
 
-# terminal_kept_every_line FOLDER IMAGE: what script(1) read holds four lines a frame about the
-# missing IMAGE, and no drop notice.
+# terminal_kept_every_line FOLDER IMAGE: what script(1) read comes to hold four lines a frame about
+# the missing IMAGE for every frame shown so far, and no drop notice. The program keeps what the
+# terminal has no room for and writes it in later frames, and script(1) copies the terminal to its
+# file when it gets to run: so this waits for the lines, reading the frame count after the file
+# each time, so that a line of a later frame is no line too many.
 terminal_kept_every_line() {
-    check "four lines a frame on the terminal, none lost" \
-        four_lines_a_frame "$1/err" terminal_lines "$1" "$2"
+    local shown
+    shown=$(frames)
+    check "four lines a frame on the terminal, none lost" lines_reach_the_terminal "$1" "$2" "$shown"
     check "no drop notice on the terminal" test "$(grep -c ' dropped: ' "$1/read")" -eq 0
 }
-# terminal_lines FOLDER IMAGE: once script(1) has written out what the terminal holds, its lines
-# (which the terminal ends with "\r\n") in FOLDER/read, and those about IMAGE in FOLDER/err.
-terminal_lines() {
-    eventually typescript_settled "$1/typescript"
+lines_reach_the_terminal() {  # FOLDER IMAGE FRAMES
+    while_drawing terminal_holds_the_lines_of "$@" ||
+        { echo "$(wc -l <"$1/err") lines, $3 frames"; return 1; }
+}
+# terminal_holds_the_lines_of FOLDER IMAGE FRAMES: what script(1) has written out so far, in
+# FOLDER/read without the terminal's "\r", holds the lines about IMAGE (in FOLDER/err) of FRAMES
+# frames, and none beyond the frames drawn since.
+terminal_holds_the_lines_of() {
+    local lines now
     tr -d '\r' <"$1/typescript" >"$1/read"
     sed -n "/^$2/p" "$1/read" >"$1/err"
-}
-typescript_settled() {
-    local before
-    before=$(stat -c %s "$1")
-    sleep 0.1
-    [ "$(stat -c %s "$1")" = "$before" ]
+    now=$(frames)
+    lines=$(wc -l <"$1/err")
+    ((lines >= 4 * $3 && lines <= 4 * now + 4))
 }
 
 # A terminal waits for nothing long and must lose nothing: through a pty that script(1) reads.
