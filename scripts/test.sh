@@ -36,7 +36,7 @@ done
 # What configuring and building the test tree needs; the passes add their own below.
 TEST_TREE_PACKAGES=("${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" googletest libgtest-dev
     libbenchmark-dev libstb-dev clang-tidy clang-format shellcheck git xdotool imagemagick netpbm libx11-dev
-    libxfixes-dev weston xwayland x11-apps x11-utils xauth libjpeg-turbo-progs time twm)
+    libxfixes-dev weston xwayland x11-apps x11-utils xauth libjpeg-turbo-progs time twm strace)
 
 # The test tree configured, with its scene's facts and the helpers named (build targets).
 test_tree() {

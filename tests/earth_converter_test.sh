@@ -3,6 +3,9 @@
 #   formats  one map as JPEG, PNG and PPM (8 and 16 bits) gives one globe; a map that is not 2:1
 #            is stretched with a warning; every bad map and bad option is refused with one line
 #            and leaves the folder as it was
+#   output   --output names a file (replaced whole, after fsync, through symlinks, keeping its
+#            mode, stale partial files of its own removed), standard output, a device or a FIFO
+#            (written into, never replaced); a folder, a socket and a block device are refused
 #   large    a 21600 x 10800 JPEG, NASA's largest single-file map, converts within 1.5 GB, shows
 #            its progress on a terminal, and is refused, folder untouched, where the memory left
 #            cannot hold it
@@ -20,7 +23,16 @@ source "$(dirname "$0")/support/checks.sh"
 earth=$GEOCENTRIC_EARTH_IMAGE
 
 # The folder's names and contents, to see that a refused run left it as it was.
-folder_state() { (cd "$1" && find . -print0 | sort -z | xargs -0 sha256sum 2>/dev/null; ls -A); }
+# Only regular files are read: a device or a FIFO could give bytes for ever.
+folder_state() {
+    (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum && find . -printf '%y %m %p\n' | sort)
+}
+
+# Whether every name given is there, as a file or a symlink.
+all_there() {
+    local name
+    for name; do [ -e "$name" ] || [ -L "$name" ] || return 1; done
+}
 
 # refused FOLDER STATUS LINE_PATTERN COMMAND...: run in FOLDER, the command exits with STATUS,
 # writes one line to standard error matching the extended pattern (whole) and nothing else, and
@@ -132,6 +144,99 @@ part_formats() {
     check "an output folder that is not there is refused, saying so" refused "$folder" 1 \
         "geocentric-earth: $work/nowhere/$earth: No such file or directory" \
         "$converter" --output "$work/nowhere/$earth" "$maps/world.ppm"
+}
+
+part_output() {
+    local maps=$work/maps out=$work/out-folder expected=$work/expected.ppm
+    mkdir "$maps" "$out"
+    patch_map "$maps/world.ppm"
+    local convert=("$converter" --size 32 "$maps/world.ppm")
+    "${convert[@]}" --output "$expected"
+
+    # A file is written beside the one it replaces, synced, and renamed over it; then the folder
+    # is synced, so that a crash leaves the old image or the new.
+    echo "an old image" >"$out/earth.ppm"
+    strace -f -e trace=fsync,rename,renameat,renameat2 -o "$work/calls" \
+        "${convert[@]}" --output "$out/earth.ppm"
+    check "a file is replaced by the new image" cmp "$expected" "$out/earth.ppm"
+    check "written to a partial file that is synced, renamed over it, then the folder synced" \
+        bash -c "grep -oE '^[0-9]+ (fsync|rename[a-z0-9]*)\\(' '$work/calls' | sed 's/^[0-9]* //' |
+            tr -d '(' | paste -sd' ' | grep -qxE 'fsync rename[a-z0-9]* fsync'"
+    check "whose name is the output's own: .NAME.PID.partial" \
+        grep -qE 'rename[a-z0-9]*\(.*"[^"]*/\.earth\.ppm\.[0-9]+\.partial", .*"[^"]*/earth\.ppm"' "$work/calls"
+    check "and nothing else is left in the folder" test "$(ls -A "$out")" = earth.ppm
+
+    local mode
+    for mode in 444 640 755; do
+        echo old >"$out/mode-$mode.ppm"
+        chmod "$mode" "$out/mode-$mode.ppm"
+        "${convert[@]}" --output "$out/mode-$mode.ppm"
+        check "a file of mode $mode is replaced by the image, mode $mode still" \
+            test "$(stat -c %a "$out/mode-$mode.ppm")" = "$mode" -a "$(cmp "$expected" "$out/mode-$mode.ppm" && echo same)" = same
+    done
+
+    echo old >"$out/target.ppm"
+    ln -s target.ppm "$out/link.ppm"
+    "${convert[@]}" --output "$out/link.ppm"
+    check "through a symlink, the file it names gets the image" cmp "$expected" "$out/target.ppm"
+    check "and the symlink stays one" test "$(readlink "$out/link.ppm")" = target.ppm
+    ln -s "$out/new/../made.ppm" "$work/dangling.ppm"
+    mkdir "$out/new"
+    "${convert[@]}" --output "$work/dangling.ppm"
+    check "a symlink to a file not there yet makes that file" cmp "$expected" "$out/made.ppm"
+
+    # Partial files left by killed runs: those whose process has gone are removed, any other
+    # file is left as it was.
+    local stale=$out/.earth.ppm.2147483646.partial running=$out/.earth.ppm.$$.partial
+    local others=("$out/.earth.ppm.x.partial" "$out/.other.ppm.2147483646.partial" "$out/earth.ppm.2147483646.partial")
+    touch "$stale" "$running" "${others[@]}"
+    ln -s "$expected" "$out/.earth.ppm.2147483645.partial"
+    "${convert[@]}" --output "$out/earth.ppm"
+    check "a partial file whose run has ended is removed by the next run" test ! -e "$stale"
+    check "one of a run still going is left" test -e "$running"
+    check "and files of other names, and a symlink, are left" \
+        all_there "${others[@]}" "$out/.earth.ppm.2147483645.partial"
+
+    check "--output - writes the image to standard output" \
+        bash -c "'${convert[0]}' --size 32 --output - '$maps/world.ppm' | cmp - '$expected'"
+    check "and says when standard output will not take it" refused "$out" 1 \
+        "geocentric-earth: standard output: No space left on device" \
+        bash -c "exec '${convert[0]}' --size 32 --output - '$maps/world.ppm' >/dev/full"
+
+    # Things other than files, in a folder of their own that the refusals leave as it was.
+    local things=$work/things
+    mkdir "$things"
+    mkfifo "$things/fifo"
+    cat "$things/fifo" >"$work/from-fifo" &
+    local reader=$!
+    "${convert[@]}" --output "$things/fifo"
+    # Should the FIFO have been replaced, its reader would wait for ever.
+    [ -p "$things/fifo" ] || kill "$reader"
+    wait "$reader"
+    check "a FIFO's reader gets the image" cmp "$expected" "$work/from-fifo"
+    check "and the FIFO stays one" test -p "$things/fifo"
+
+    # Scratch device nodes of the kinds of /dev/null, /dev/full and a disk, made here: as root.
+    if mknod "$things/null" c 1 3 2>/dev/null && echo x >"$things/null" && mknod "$things/full" c 1 7 &&
+        mknod "$things/disk" b 7 250; then
+        "${convert[@]}" --output "$things/null"
+        check "a character device is written into and stays one" test -c "$things/null"
+        check "one that takes nothing is reported, and stays as it was" refused "$things" 1 \
+            "geocentric-earth: $things/full: No space left on device" "${convert[@]}" --output "$things/full"
+        check "a block device is refused, as it was" refused "$things" 1 \
+            "geocentric-earth: $things/disk: a block device, which the image is never written over: name a file, a FIFO or a character device" \
+            "${convert[@]}" --output "$things/disk"
+    else
+        echo "(device nodes cannot be made here: the device cases are left out)"
+    fi
+    perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 1) or die' "$things/socket"
+    mkdir "$things/folder"
+    local thing
+    for thing in socket folder; do
+        check "a $thing is refused, at once and as it was" refused "$things" 1 \
+            "geocentric-earth: $things/$thing: a $thing, which the image is never written over: name a file, a FIFO or a character device" \
+            "$converter" --output "$things/$thing" "$work/no-map-needed-to-refuse.jpg"
+    done
 }
 
 # A 21600 x 10800 JPEG, streamed from rows of bands through cjpeg, so that making it takes little

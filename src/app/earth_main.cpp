@@ -1,19 +1,14 @@
 // geocentric-earth [--centre LON,LAT] [--size N] [--output FILE] MAP: makes the earth image from
-// an equirectangular map. The image is written to a new file beside the one it replaces and then
-// renamed over it, so that a running geocentric goes from the old image to the new in one frame,
-// and a run that fails or is stopped leaves the old one as it was.
+// an equirectangular map, and writes it as earth_output.h says.
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "app/earth_output.h"
 #include "earth_map/earth_map.h"
 #include "platform/platform.h"
 #include "scene_facts/controls.h"
@@ -82,14 +77,6 @@ int usageError(const std::string& problem) {
     return 2;
 }
 
-// The file being written, removed should the run be stopped before it is renamed.
-char partialFile[4096];
-void removePartialFile(int signal) {
-    std::remove(partialFile);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
 // Progress on a terminal, for a run that has taken more than a second: one line, written over.
 class ProgressLine {
   public:
@@ -132,51 +119,6 @@ class ProgressLine {
     int lastPercent_ = -1;
     const char* lastStep_ = nullptr;
 };
-
-// A new file beside `output`, for writing; a name nobody has.
-std::FILE* createPartialFile(const std::filesystem::path& output, std::filesystem::path* partial) {
-    const std::filesystem::path folder = output.parent_path();
-    const auto seed = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *partial = folder / ("." + output.filename().string() + "." +
-                             std::to_string((seed + attempt) % 1000000) + ".partial");
-        std::FILE* file = createNewFile(*partial);
-        if (file != nullptr || errno != EEXIST) return file;
-    }
-    return nullptr;
-}
-
-int writeImage(const std::string& output, Facing facing, int size,
-               const std::vector<unsigned char>& pixels) {
-    std::filesystem::path partial;
-    std::FILE* file = createPartialFile(std::filesystem::path(output), &partial);
-    if (file == nullptr) {
-        std::fprintf(stderr, "geocentric-earth: %s: %s\n", output.c_str(), std::strerror(errno));
-        return 1;
-    }
-    std::snprintf(partialFile, sizeof partialFile, "%s", partial.string().c_str());
-    std::signal(SIGINT, removePartialFile);
-    std::signal(SIGTERM, removePartialFile);
-    // The face goes into the header, so that the program puts the Sun where it is over it.
-    const bool written =
-        std::fprintf(file, "P6\n%s%d %d\n255\n", facingComment(facing).c_str(), size, size) > 0 &&
-        std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code renamed;
-    if (written && closed) std::filesystem::rename(partial, output, renamed);
-    if (!written || !closed || renamed) {
-        const std::string why =
-            renamed ? renamed.message() : std::strerror(written ? errno : writeError);
-        std::remove(partial.string().c_str());
-        std::fprintf(stderr, "geocentric-earth: %s: %s\n", output.c_str(), why.c_str());
-        return 1;
-    }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return 0;
-}
 
 }  // namespace
 
@@ -238,6 +180,12 @@ int main(int argc, char** argv) {
         options.map = argument;
     }
     if (options.map.empty()) return usageError("which map? Name a JPEG, PNG or PPM file");
+    const EarthOutput output = earthOutputOf(options.output);
+    if (output.kind == EarthOutput::Kind::refused) {
+        std::fprintf(stderr, "geocentric-earth: %s: %s\n", options.output.c_str(),
+                     output.refusal.c_str());
+        return 1;
+    }
 
     ProgressLine progress(options.map);
     EarthMap map;
@@ -258,5 +206,9 @@ int main(int argc, char** argv) {
         makeEarthDisc(map, options.facing, options.size, progress.step("projecting"));
     map = EarthMap{};
     progress.finish();
-    return writeImage(options.output, options.facing, options.size, disc);
+    // The face goes into the header, so that the program puts the Sun where it is over it.
+    const std::string header = "P6\n" + facingComment(options.facing) +
+                               std::to_string(options.size) + " " + std::to_string(options.size) +
+                               "\n255\n";
+    return writeEarthOutput(output, options.output, header, disc);
 }

@@ -1,9 +1,9 @@
 // What differs between the two systems the program is built for, behind one seam: files (their
 // stamps and the clock they are stamped by, opening an image file, its size, positioned reads, a
-// new file), whether a stream is a terminal, the program's own folder and name, the installer's
-// folder, the home folder, a working folder that has gone, and the signals that stop a screen
-// saver. (The standard streams have a seam of their own, beside messages.) platform_linux.cpp
-// serves Linux, platform_windows.cpp Windows.
+// new file, a device to write into, syncing to disk), processes by id, whether a stream is a
+// terminal, the program's own folder and name, the installer's folder, the home folder, a working
+// folder that has gone, and the signals that stop a screen saver. (The standard streams have a seam
+// of their own, beside messages.) platform_linux.cpp serves Linux, platform_windows.cpp Windows.
 
 #ifndef GEOCENTRIC_PLATFORM_H
 #define GEOCENTRIC_PLATFORM_H
@@ -57,6 +57,26 @@ std::size_t readAt(std::FILE* file, std::int64_t offset, unsigned char* bytes, s
 // has the name already (a file, a link, a folder), so that no name planted beforehand can turn the
 // write elsewhere. Returns no file and leaves errno saying why otherwise.
 std::FILE* createNewFile(const std::filesystem::path& path);
+
+// Opens for writing, as it is, a character device or a FIFO that has the name already (a
+// terminal, the null device, a named pipe, whose reader it waits for): nothing is created,
+// truncated or replaced. Returns no file and leaves errno saying why otherwise.
+std::FILE* openDeviceForWriting(const std::filesystem::path& path);
+
+// Hands the stream's buffer and what the system holds of the file to the disk, so that a rename
+// after it cannot outlast the file's contents in a crash. False when either failed.
+bool syncFile(std::FILE* file);
+
+// Hands the folder's entries to the disk, so that a rename into it outlasts a crash. Windows
+// journals the rename itself.
+bool syncFolder(const std::filesystem::path& folder);
+
+// Sets the stream to take bytes as they are: Windows would write each newline as two bytes.
+void writeBinary(std::FILE* stream);
+
+// This process's id, and whether a process of that id is running now.
+long processId();
+bool processRunning(long id);
 
 // Whether the stream is a terminal, which a person may be watching.
 bool isTerminal(std::FILE* stream);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -91,6 +92,52 @@ std::FILE* createNewFile(const std::filesystem::path& path) {
 
 bool isTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+std::FILE* openDeviceForWriting(const std::filesystem::path& path) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status = {};
+    // What was opened is looked at again: the name may have become a file since.
+    std::FILE* stream = nullptr;
+    if (fstat(descriptor, &status) == 0) {
+        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+            stream = fdopen(descriptor, "wb");
+        } else {
+            errno = EEXIST;
+        }
+    }
+    if (stream == nullptr) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+bool syncFile(std::FILE* file) {
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool syncFolder(const std::filesystem::path& folder) {
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced;
+}
+
+void writeBinary(std::FILE* /*stream*/) {}
+
+long processId() {
+    return static_cast<long>(getpid());
+}
+
+// A process that is there but not ours to signal is running all the same.
+bool processRunning(long id) {
+    if (id < 1 || id > std::numeric_limits<pid_t>::max()) return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 std::int64_t openFileSize(std::FILE* file) {

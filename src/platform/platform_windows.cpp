@@ -152,6 +152,54 @@ bool isTerminal(std::FILE* stream) {
     return _isatty(_fileno(stream)) != 0;
 }
 
+std::FILE* openDeviceForWriting(const std::filesystem::path& path) {
+    const int descriptor = _wopen(path.c_str(), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) return nullptr;
+    struct _stat64 status = {};
+    std::FILE* stream = nullptr;
+    if (_fstat64(descriptor, &status) == 0) {
+        const auto type = status.st_mode & _S_IFMT;
+        if (type == _S_IFCHR || type == _S_IFIFO) {
+            stream = _fdopen(descriptor, "wb");
+        } else {
+            errno = EEXIST;
+        }
+    }
+    if (stream == nullptr) {
+        const int error = errno;
+        _close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
+bool syncFile(std::FILE* file) {
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+bool syncFolder(const std::filesystem::path& /*folder*/) {
+    return true;
+}
+
+void writeBinary(std::FILE* stream) {
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+long processId() {
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+// A process that is there but not ours to open is running all the same.
+bool processRunning(long id) {
+    if (id < 1 || id > 0xFFFFFFFFL) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD status = 0;
+    const bool running = GetExitCodeProcess(process, &status) != 0 && status == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 std::filesystem::path programFolder() {
     return programFile().parent_path();
 }
