@@ -6,6 +6,10 @@
 #   output   --output names a file (replaced whole, after fsync, through symlinks, keeping its
 #            mode, stale partial files of its own removed), standard output, a device or a FIFO
 #            (written into, never replaced); a folder, a socket and a block device are refused
+#   crafted  a JPEG whose data is corrupt is refused with the decoder's warning; maps that claim
+#            more than a map may cost are refused at once, within a memory limit they would
+#            exceed, saying what they claim and the bound; CMYK JPEGs are taken, and a JPEG's Exif
+#            orientation turns it upright
 #   large    a 21600 x 10800 JPEG, NASA's largest single-file map, converts within 1.5 GB, shows
 #            its progress on a terminal, and is refused, folder untouched, where the memory left
 #            cannot hold it
@@ -146,6 +150,14 @@ part_formats() {
         "$converter" --output "$work/nowhere/$earth" "$maps/world.ppm"
 }
 
+# synced_renamed_synced STRACE_LOG: the calls that reach the disk were an fsync, a rename and an
+# fsync, in that order.
+synced_renamed_synced() {
+    local calls
+    calls=$(grep -oE '^[0-9]+ +(fsync|rename[a-z0-9]*)\(' "$1" | sed -E 's/^[0-9]+ +//; s/\(//' | paste -sd' ')
+    [[ "$calls" =~ ^fsync\ rename[a-z0-9]*\ fsync$ ]] || { echo "the calls: $calls"; cat "$1"; return 1; }
+}
+
 part_output() {
     local maps=$work/maps out=$work/out-folder expected=$work/expected.ppm
     mkdir "$maps" "$out"
@@ -160,8 +172,7 @@ part_output() {
         "${convert[@]}" --output "$out/earth.ppm"
     check "a file is replaced by the new image" cmp "$expected" "$out/earth.ppm"
     check "written to a partial file that is synced, renamed over it, then the folder synced" \
-        bash -c "grep -oE '^[0-9]+ (fsync|rename[a-z0-9]*)\\(' '$work/calls' | sed 's/^[0-9]* //' |
-            tr -d '(' | paste -sd' ' | grep -qxE 'fsync rename[a-z0-9]* fsync'"
+        synced_renamed_synced "$work/calls"
     check "whose name is the output's own: .NAME.PID.partial" \
         grep -qE 'rename[a-z0-9]*\(.*"[^"]*/\.earth\.ppm\.[0-9]+\.partial", .*"[^"]*/earth\.ppm"' "$work/calls"
     check "and nothing else is left in the folder" test "$(ls -A "$out")" = earth.ppm
@@ -236,6 +247,122 @@ part_output() {
         check "a $thing is refused, at once and as it was" refused "$things" 1 \
             "geocentric-earth: $things/$thing: a $thing, which the image is never written over: name a file, a FIFO or a character device" \
             "$converter" --output "$things/$thing" "$work/no-map-needed-to-refuse.jpg"
+    done
+}
+
+# claim IN OUT WIDTH HEIGHT: the JPEG or PNG IN with the size in its header changed (and the
+# header's check sum for a PNG), its data as it was.
+claim() {
+    perl -MCompress::Zlib -e 'my ($in, $out, $w, $h) = @ARGV;
+        open my $f, "<:raw", $in or die; local $/; my $d = <$f>;
+        if ($d =~ /^\xFF\xD8/) {
+            $d =~ /\xFF[\xC0-\xC2]/g or die "no frame"; substr($d, pos($d) + 3, 4) = pack("nn", $h, $w);
+        } else {
+            substr($d, 16, 8) = pack("NN", $w, $h);
+            substr($d, 29, 4) = pack("N", crc32(substr($d, 12, 17)));
+        }
+        open my $o, ">:raw", $out or die; print $o $d' "$@"
+}
+
+# pad_scan IN OUT BYTES: the JPEG with as many zero bytes at the start of its first scan's data,
+# so that the file's data could hold more pixels than it has.
+pad_scan() {
+    perl -e 'my ($in, $out, $n) = @ARGV; open my $f, "<:raw", $in or die; local $/; my $d = <$f>;
+        $d =~ /\xFF\xDA/g or die "no scan"; my $at = pos($d) + unpack("n", substr($d, pos($d), 2));
+        substr($d, $at, 0) = "\0" x $n; open my $o, ">:raw", $out or die; print $o $d' "$@"
+}
+
+# with_orientation IN OUT N ORDER: the JPEG with an Exif segment after its start that says
+# orientation N, in byte order MM (big-endian) or II.
+with_orientation() {
+    perl -e 'my ($in, $out, $n, $order) = @ARGV; open my $f, "<:raw", $in or die; local $/; my $d = <$f>;
+        my ($s, $l) = $order eq "MM" ? ("n", "N") : ("v", "V");
+        my $tiff = $order . pack($s, 42) . pack($l, 8) . pack($s, 1) .
+            pack($s, 0x0112) . pack($s, 3) . pack($l, 1) . pack($s, $n) . pack($s, 0) . pack($l, 0);
+        my $body = "Exif\0\0" . $tiff;
+        substr($d, 2, 0) = "\xFF\xE1" . pack("n", length($body) + 2) . $body;
+        open my $o, ">:raw", $out or die; print $o $d' "$@"
+}
+
+# same_disc_within_jpeg A B: the two earth images differ by no more than 3/255, a JPEG's loss.
+same_disc_within_jpeg() {
+    local differing
+    [ -s "$2" ] || { echo "no image was made"; return 1; }
+    differing=$(compare -metric PAE "$1" "$2" null: 2>&1 | sed 's/ .*//')
+    [ "${differing%.*}" -le $((3 * 257)) ] || { echo "they differ by $differing of 65535"; return 1; }
+}
+
+part_crafted() {
+    local maps=$work/maps folder=$work/folder
+    mkdir "$maps" "$folder"
+    convert -size 720x360 -seed 7 plasma: "$maps/world.ppm"
+    cjpeg -quality 90 -restart 1 "$maps/world.ppm" >"$maps/world.jpg"
+    local size
+    size=$(stat -c %s "$maps/world.jpg")
+    # A third cut from the middle, the end still there; a quarter zeroed in the middle.
+    { head -c $((size / 3)) "$maps/world.jpg" && tail -c +$((2 * size / 3)) "$maps/world.jpg"; } >"$maps/holed.jpg"
+    cp "$maps/world.jpg" "$maps/zeroed.jpg"
+    dd if=/dev/zero of="$maps/zeroed.jpg" bs=1 seek=$((size / 2)) count=$((size / 4)) conv=notrunc status=none
+    local broken
+    for broken in holed zeroed; do
+        check "a JPEG $broken in its data is refused with the decoder's warning, the folder untouched" \
+            refused "$folder" 1 "geocentric-earth: $maps/$broken.jpg: a broken image \(Corrupt JPEG data: .*\)" \
+            "$converter" "$maps/$broken.jpg"
+    done
+
+    # Maps that claim far more than they hold, each under a limit of memory that decoding what
+    # they claim would pass (the sanitizers cannot start within one).
+    local small=$maps/small.ppm
+    convert -size 64x32 xc:'#336699' "$small"
+    cjpeg "$small" >"$maps/small.jpg"
+    cjpeg -progressive "$small" >"$maps/small-progressive.jpg"
+    convert "$small" "$maps/small.png"
+    claim "$maps/small.jpg" "$maps/huge.jpg" 65500 32750
+    claim "$maps/small-progressive.jpg" "$maps/huge-progressive.jpg" 65500 32750
+    claim "$maps/small.jpg" "$maps/thin.jpg" 21600 10800
+    claim "$maps/small.png" "$maps/huge.png" 2130706560 64
+    claim "$maps/small.png" "$maps/thin.png" 21600 10800
+    printf 'P6\n50000 50000\n255\n' >"$maps/huge.ppm"
+    claim "$maps/small-progressive.jpg" "$maps/deep.jpg" 40000 20000
+    pad_scan "$maps/deep.jpg" "$maps/deep-padded.jpg" 400000
+    local limit=()
+    [ "$sanitized" = 1 ] || limit=(prlimit --as=$((1024 * 1024 * 1024)))
+    local pixels="more than the 933120000 a map may have \(43200 x 21600\)" bomb
+    for bomb in "huge.jpg:claims 65500 x 32750 pixels, $pixels" \
+        "huge-progressive.jpg:claims 65500 x 32750 pixels, $pixels" \
+        "huge.png:claims 2130706560 x 64 pixels, $pixels" \
+        "huge.ppm:claims 50000 x 50000 pixels, $pixels" \
+        "thin.jpg:claims 21600 x 10800 pixels in [0-9]+ bytes of image data, fewer than the 113907 they take at the least" \
+        "thin.png:claims 21600 x 10800 pixels in [0-9]+ bytes of image data, fewer than the 28266 they take at the least" \
+        "deep-padded.jpg:a progressive JPEG of 40000 x 20000 pixels, whose decoder would take 2288 MiB, more than the 2048 MiB it may have"; do
+        check "${bomb%%:*} is refused at once, saying what it claims and the bound" \
+            refused "$folder" 1 "geocentric-earth: $maps/${bomb%%:*}: ${bomb#*:}" \
+            "${limit[@]}" "$converter" "$maps/${bomb%%:*}"
+    done
+    # A map of extreme shape still converts: its columns are averaged down to what the disc shows.
+    perl -e 'print "P6\n65500 1\n255\n"; print pack("C3", $_ % 256, $_ / 256, 99) for 0 .. 65499' >"$maps/wide.ppm"
+    check "a map of 65500 x 1 converts" "$converter" --output "$work/wide.ppm" "$maps/wide.ppm"
+
+    # The same map as CMYK (Adobe's, inverted, as print tools write it) gives the same globe.
+    local plain=$work/plain.ppm
+    "$converter" --size 64 --output "$plain" "$maps/world.ppm"
+    convert "$maps/world.ppm" -colorspace CMYK -quality 100 -sampling-factor 1x1 "$maps/cmyk.jpg"
+    "$converter" --size 64 --output "$work/cmyk.ppm" "$maps/cmyk.jpg"
+    check "a CMYK JPEG gives the globe its RGB map gives" same_disc_within_jpeg "$plain" "$work/cmyk.ppm"
+
+    # Stored turned, as a camera would, with the Exif orientation that turns it back: for each,
+    # what ImageMagick does to the upright map to store it that way.
+    local stored=(1:"" 2:-flop 3:"-rotate 180" 4:-flip 5:-transpose 6:"-rotate -90" 7:-transverse 8:"-rotate 90")
+    local turn orientation order=MM
+    for turn in "${stored[@]}"; do
+        orientation=${turn%%:*}
+        # shellcheck disable=SC2086 # the operation's words
+        convert "$maps/world.ppm" ${turn#*:} -quality 100 -sampling-factor 1x1 "$maps/stored.jpg"
+        with_orientation "$maps/stored.jpg" "$maps/oriented-$orientation.jpg" "$orientation" "$order"
+        "$converter" --size 64 --output "$work/oriented.ppm" "$maps/oriented-$orientation.jpg"
+        check "a JPEG of Exif orientation $orientation ($order) is turned upright" \
+            same_disc_within_jpeg "$plain" "$work/oriented.ppm"
+        [ "$order" = MM ] && order=II || order=MM
     done
 }
 

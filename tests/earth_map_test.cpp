@@ -249,17 +249,21 @@ const std::string PNG_START = bytesOf("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MapReader,
-    testing::Values(BadMapCase{{"Empty"}, "", MapReadResult::empty},
-                    BadMapCase{{"Text"}, "a list of places\n", MapReadResult::notAnImage},
-                    BadMapCase{{"AsciiPixmap"}, "P3\n1 1\n255\n0 0 0\n", MapReadResult::notAnImage},
-                    BadMapCase{{"JpegWithoutItsScan"}, JPEG_START, MapReadResult::cutShort},
-                    BadMapCase{{"PngCutInItsHeader"}, PNG_START, MapReadResult::cutShort},
-                    BadMapCase{{"PpmCutInItsPixels"},
-                               ppmHeader(4, 2) + std::string(10, 'x'),
-                               MapReadResult::cutShort},
-                    BadMapCase{{"PpmWithoutSize"}, "P6\n#\n", MapReadResult::cutShort},
-                    BadMapCase{{"PpmOfNoWidth"}, "P6\n0 2\n255\n", MapReadResult::broken},
-                    BadMapCase{{"PpmOfWords"}, "P6\nwide high\n255\n", MapReadResult::broken}),
+    testing::Values(
+        BadMapCase{{"Empty"}, "", MapReadResult::empty},
+        BadMapCase{{"Text"}, "a list of places\n", MapReadResult::notAnImage},
+        BadMapCase{{"AsciiPixmap"}, "P3\n1 1\n255\n0 0 0\n", MapReadResult::notAnImage},
+        BadMapCase{{"JpegWithoutItsScan"}, JPEG_START, MapReadResult::cutShort},
+        BadMapCase{{"PngCutInItsHeader"}, PNG_START, MapReadResult::cutShort},
+        BadMapCase{
+            {"PpmCutInItsPixels"}, ppmHeader(4, 2) + std::string(10, 'x'), MapReadResult::cutShort},
+        BadMapCase{{"PpmWithoutSize"}, "P6\n#\n", MapReadResult::cutShort},
+        BadMapCase{{"PpmOfNoWidth"}, "P6\n0 2\n255\n", MapReadResult::broken},
+        BadMapCase{{"PpmOfWords"}, "P6\nwide high\n255\n", MapReadResult::broken},
+        // At the bound a map is taken (and this one is then found short); past it,
+        // refused before its data is looked at.
+        BadMapCase{{"PpmAtThePixelBound"}, ppmHeader(43200, 21600), MapReadResult::cutShort},
+        BadMapCase{{"PpmPastThePixelBound"}, ppmHeader(43201, 21600), MapReadResult::pastBounds}),
     caseName);
 
 TEST(MapReader, SaysWhyOfAMissingFileAndAFolder) {

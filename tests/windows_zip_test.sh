@@ -77,6 +77,38 @@ converts_the_blue_marble() {
 }
 check "geocentric-earth.exe makes the zip's globe from NASA's map" converts_the_blue_marble
 
+# Every kind of map Linux's decoders take, which the Imaging Component hands over in formats of
+# their own: each gives the globe that the same pixels give as a PPM, which the program reads
+# itself.
+maps=$work/maps
+mkdir "$maps"
+perl -e 'print "P6\n360 180\n255\n"; for my $y (0 .. 179) { for my $x (0 .. 359) {
+    print pack("C3", 20 * int($x / 30) + 15, 60 * int($y / 45) + 10, 255 - 20 * int($x / 30)) } }' >"$maps/colour.ppm"
+convert "$maps/colour.ppm" -colorspace Gray -type TrueColor "$maps/grey.ppm"
+convert "$maps/colour.ppm" -threshold 50% -type TrueColor "$maps/mono.ppm"
+convert "$maps/colour.ppm" png8:"$maps/palette.png"
+convert "$maps/colour.ppm" -depth 16 png48:"$maps/deep.png"
+convert "$maps/grey.ppm" -type Grayscale "$maps/grey.png"
+convert "$maps/mono.ppm" -type Bilevel "$maps/mono.png"
+convert "$maps/grey.ppm" -type Grayscale -quality 100 "$maps/grey.jpg"
+convert "$maps/colour.ppm" -colorspace CMYK -quality 100 -sampling-factor 1x1 "$maps/cmyk.jpg"
+windows_disc() {  # MAP OUTPUT
+    (cd "$maps" && "$here/../scripts/wine.sh" "$folder/geocentric-earth.exe" --size 64 --output "$2" "$1") \
+        >/dev/null 2>"$work/err" || { echo "it failed: $(cat "$work/err")"; return 1; }
+}
+same_disc_as() {  # PPM MAP LARGEST_DIFFERENCE
+    { [ -s "$maps/from-$1" ] || windows_disc "$1" "from-$1"; } && windows_disc "$2" "from-$2" || return 1
+    local differing
+    differing=$(compare -metric PAE "$maps/from-$1" "$maps/from-$2" null: 2>&1 | sed 's/ .*//')
+    ((${differing%.*} <= $3)) || { echo "they differ by $differing of 65535"; return 1; }
+}
+# JPEG's loss: a code for grey, three for CMYK.
+for kind in "palette.png:colour.ppm:0" "deep.png:colour.ppm:0" "grey.png:grey.ppm:0" \
+    "mono.png:mono.ppm:0" "grey.jpg:grey.ppm:257" "cmyk.jpg:colour.ppm:771"; do
+    IFS=: read -r map ppm largest <<<"$kind"
+    check "geocentric-earth.exe takes $map: the globe of its pixels" same_disc_as "$ppm" "$map" "$largest"
+done
+
 start_xvfb || exit 1
 (cd "$folder" && exec "$here/../scripts/wine.sh" ./geocentric.exe >"$work/out" 2>"$work/err") &
 pid=$!

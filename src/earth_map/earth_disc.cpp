@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -30,22 +31,31 @@ void globePoint(const Axes& axes, double s, double t, double* longitude, double*
     *latitude = std::asin(std::min(1.0, std::max(-1.0, earth[2])));
 }
 
-// The map in linear light, sampled bilinearly; longitudes wrap, latitudes stop at the poles.
+// The map in linear light, sampled bilinearly; longitudes wrap, latitudes stop at the poles. A
+// map much finer than the disc can show is first averaged over boxes of whole pixels, into 16
+// bits of linear light (a fifth of a step of the darkest code), keeping at least two of them a
+// texel each way at the disc's centre: a texel then needs a few samples, not thousands, whatever
+// the map's shape. (At the centre a texel spans 2 / size radians, and the map has width / 2 pi
+// columns and height / pi rows a radian.)
 class LinearMap {
   public:
-    explicit LinearMap(const EarthMap& map) : map_(map) {}
+    LinearMap(const EarthMap& map, int size) : map_(map), width_(map.width), height_(map.height) {
+        const int across = std::max(1, static_cast<int>(map.width / (2 * PI * size)));
+        const int down = std::max(1, static_cast<int>(map.height / (PI * size)));
+        if (across > 1 || down > 1) reduce(across, down);
+    }
 
-    // Map pixel coordinates of a place, pixel centres at whole numbers plus one half.
+    [[nodiscard]] int width() const { return width_; }
+
+    // Pixel coordinates of a place, pixel centres at whole numbers plus one half.
     [[nodiscard]] double column(double longitude) const {
-        return (longitude + PI) / (2 * PI) * map_.width;
+        return (longitude + PI) / (2 * PI) * width_;
     }
-    [[nodiscard]] double row(double latitude) const {
-        return (PI / 2 - latitude) / PI * map_.height;
-    }
+    [[nodiscard]] double row(double latitude) const { return (PI / 2 - latitude) / PI * height_; }
 
     void sample(double column, double row, double* rgb) const {
         const double x = column - 0.5;
-        const double y = std::min(static_cast<double>(map_.height - 1), std::max(0.0, row - 0.5));
+        const double y = std::min(static_cast<double>(height_ - 1), std::max(0.0, row - 0.5));
         const double left = std::floor(x);
         const double top = std::floor(y);
         const double across = x - left;
@@ -53,7 +63,7 @@ class LinearMap {
         const int x0 = wrapColumn(static_cast<long>(left));
         const int x1 = wrapColumn(static_cast<long>(left) + 1);
         const int y0 = static_cast<int>(top);
-        const int y1 = std::min(map_.height - 1, y0 + 1);
+        const int y1 = std::min(height_ - 1, y0 + 1);
         for (int channel = 0; channel < 3; ++channel) {
             const double upper = at(x0, y0, channel) * (1 - across) + at(x1, y0, channel) * across;
             const double lower = at(x0, y1, channel) * (1 - across) + at(x1, y1, channel) * across;
@@ -62,53 +72,95 @@ class LinearMap {
     }
 
   private:
+    // Boxes of `across` x `down` pixels, those at the right and bottom edges as many as are left.
+    void reduce(int across, int down) {
+        width_ = (map_.width + across - 1) / across;
+        height_ = (map_.height + down - 1) / down;
+        reduced_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3,
+                        0);
+        std::vector<double> sums(static_cast<std::size_t>(width_) * 3);
+        std::vector<int> counts(static_cast<std::size_t>(width_));
+        for (int y = 0; y < height_; ++y) {
+            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int row = y * down; row < std::min(map_.height, (y + 1) * down); ++row) {
+                for (int column = 0; column < map_.width; ++column) {
+                    const auto box = static_cast<std::size_t>(column / across);
+                    for (int channel = 0; channel < 3; ++channel)
+                        sums[box * 3 + static_cast<std::size_t>(channel)] +=
+                            byteAt(column, row, channel);
+                    ++counts[box];
+                }
+            }
+            for (std::size_t box = 0; box < counts.size(); ++box) {
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    reduced_[(static_cast<std::size_t>(y) * counts.size() + box) * 3 + channel] =
+                        static_cast<std::uint16_t>(
+                            std::lround(sums[box * 3 + channel] / counts[box] * REDUCED_ONE));
+                }
+            }
+        }
+    }
+
     [[nodiscard]] int wrapColumn(long column) const {
-        const long width = map_.width;
+        const long width = width_;
         return static_cast<int>(((column % width) + width) % width);
     }
+    [[nodiscard]] static std::size_t indexOf(int x, int y, int width, int channel) {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)) *
+                   3 +
+               static_cast<std::size_t>(channel);
+    }
+    [[nodiscard]] double byteAt(int x, int y, int channel) const {
+        return toLinear_(map_.pixels[indexOf(x, y, map_.width, channel)]);
+    }
     [[nodiscard]] double at(int x, int y, int channel) const {
-        const std::size_t index =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(map_.width) +
-             static_cast<std::size_t>(x)) *
-                3 +
-            static_cast<std::size_t>(channel);
-        return toLinear_(map_.pixels[index]);
+        if (reduced_.empty()) return byteAt(x, y, channel);
+        return reduced_[indexOf(x, y, width_, channel)] * (1.0 / REDUCED_ONE);
     }
 
     const EarthMap& map_;
     LinearOfCode toLinear_;
+    int width_;
+    int height_;
+    static constexpr double REDUCED_ONE = 65535.0;
+    std::vector<std::uint16_t> reduced_;  // empty: sampled from the map itself
 };
 
-// How many map pixels one texel's side spans at (s, t), from the places a texel's width away.
-double footprint(const Axes& axes, const LinearMap& linear, double s, double t, double texel,
-                 double width) {
+// How many map pixels a texel's side spans at (s, t), along s and along t, from the places a
+// texel's width away each way.
+std::array<double, 2> footprint(const Axes& axes, const LinearMap& linear, double s, double t,
+                                double texel, double width) {
     double longitude = 0.0;
     double latitude = 0.0;
     globePoint(axes, s, t, &longitude, &latitude);
     const double column = linear.column(longitude);
     const double row = linear.row(latitude);
-    double widest = 0.0;
-    for (const auto& [ds, dt] :
-         {std::array<double, 2>{texel, 0.0}, std::array<double, 2>{0.0, texel}}) {
+    std::array<double, 2> spans{};
+    const std::array<double, 2> steps[] = {{texel, 0.0}, {0.0, texel}};
+    for (std::size_t side = 0; side < spans.size(); ++side) {
         double otherLongitude = 0.0;
         double otherLatitude = 0.0;
-        globePoint(axes, s + ds, t + dt, &otherLongitude, &otherLatitude);
+        globePoint(axes, s + steps[side][0], t + steps[side][1], &otherLongitude, &otherLatitude);
         double across = std::fabs(linear.column(otherLongitude) - column);
         across = std::min(across, width - across);  // across the date line
         const double down = std::fabs(linear.row(otherLatitude) - row);
-        widest = std::max({widest, across, down});
+        spans[side] = std::max(across, down);
     }
-    return widest;
+    return spans;
 }
 
-// Samples along each side of a texel's square: enough that they lie about a map pixel apart, and
-// at least two, which with bilinear sampling filter a texel that covers a pixel or less.
+// Samples along each side of a texel's square: enough that they lie about a map pixel apart on
+// that side, and at least two, which with bilinear sampling filter a texel that covers a pixel
+// or less. Each side has its own, so that a texel that spans many pixels one way only (near the
+// limb, or on a map of extreme shape) costs what that way needs.
 constexpr int MAX_SAMPLES_A_SIDE = 48;
 constexpr int RIM_SAMPLES_A_SIDE = 4;
 
 // One texel of the disc, into `out`: the map averaged over a grid of samples across the texel.
 void makeTexel(const Axes& axes, const LinearMap& linear, const SrgbEncoder& encode, int size,
-               int column, int row, double mapWidth, unsigned char* out) {
+               int column, int row, unsigned char* out) {
     const double texel = 1.0 / size;
     double s = (column + 0.5) * texel;
     double t = (row + 0.5) * texel;
@@ -124,14 +176,17 @@ void makeTexel(const Axes& axes, const LinearMap& linear, const SrgbEncoder& enc
         s = 0.5 + a / rho * inside / 2;
         t = 0.5 + b / rho * inside / 2;
     }
-    const double spans = footprint(axes, linear, s, t, texel, mapWidth);
-    const int samples = std::clamp(static_cast<int>(std::ceil(spans)) + 1, 2,
+    const std::array<double, 2> spans = footprint(axes, linear, s, t, texel, linear.width());
+    std::array<int, 2> samples{};
+    for (std::size_t side = 0; side < samples.size(); ++side) {
+        samples[side] = std::clamp(static_cast<int>(std::ceil(spans[side])) + 1, 2,
                                    rim ? RIM_SAMPLES_A_SIDE : MAX_SAMPLES_A_SIDE);
+    }
     double sum[3] = {0.0, 0.0, 0.0};
-    for (int i = 0; i < samples; ++i) {
-        for (int j = 0; j < samples; ++j) {
-            const double sampleS = s + ((i + 0.5) / samples - 0.5) * texel;
-            const double sampleT = t + ((j + 0.5) / samples - 0.5) * texel;
+    for (int i = 0; i < samples[0]; ++i) {
+        for (int j = 0; j < samples[1]; ++j) {
+            const double sampleS = s + ((i + 0.5) / samples[0] - 0.5) * texel;
+            const double sampleT = t + ((j + 0.5) / samples[1] - 0.5) * texel;
             double longitude = 0.0;
             double latitude = 0.0;
             globePoint(axes, sampleS, sampleT, &longitude, &latitude);
@@ -140,7 +195,7 @@ void makeTexel(const Axes& axes, const LinearMap& linear, const SrgbEncoder& enc
             for (int channel = 0; channel < 3; ++channel) sum[channel] += rgb[channel];
         }
     }
-    const double count = static_cast<double>(samples) * samples;
+    const double count = static_cast<double>(samples[0]) * samples[1];
     for (int channel = 0; channel < 3; ++channel) out[channel] = encode(sum[channel] / count);
 }
 
@@ -159,7 +214,7 @@ bool globePointOfTexel(double s, double t, Facing facing, double* longitude, dou
 std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int size,
                                          const Progress& progress) {
     const Axes axes = axesFacing(facing);
-    const LinearMap linear(map);
+    const LinearMap linear(map, size);
     const SrgbEncoder encode;
     prepareNormalsOfTexels();
     std::vector<unsigned char> disc(static_cast<std::size_t>(size) *
@@ -173,7 +228,7 @@ std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int
     auto work = [&](bool tells) {
         for (int row = nextRow++; row < size; row = nextRow++) {
             for (int column = 0; column < size; ++column) {
-                makeTexel(axes, linear, encode, size, column, row, map.width,
+                makeTexel(axes, linear, encode, size, column, row,
                           &disc[(static_cast<std::size_t>(row) * static_cast<std::size_t>(size) +
                                  static_cast<std::size_t>(column)) *
                                 3]);

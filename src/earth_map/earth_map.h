@@ -42,18 +42,25 @@ enum class MapReadResult {
     cutShort,     // ends before the image does
     broken,       // the decoder refused it; `detail` says why
     outOfMemory,  // its pixels do not fit in the memory left
+    pastBounds,   // claims more than a map may cost; `detail` says what and the bound
 };
+
+// What a map may cost, checked before it is decoded: its pixels (four times NASA's largest map
+// of one file, 21600 x 10800), and what the JPEG decoder may take besides them (a progressive
+// file keeps its coefficients for the whole image).
+inline constexpr long long MAX_MAP_PIXELS = 43200LL * 21600;
+inline constexpr long long MAX_DECODER_BYTES = 2048LL << 20;
 
 struct MapRead {
     MapReadResult result = MapReadResult::ok;
     int systemError = 0;  // for cannotOpen
-    std::string detail;   // for broken: the decoder's reason
+    std::string detail;   // for broken: the decoder's reason; for pastBounds, what was past them
     int width = 0;        // for outOfMemory, when the header told
     int height = 0;
 };
 
 // Reads a JPEG, PNG or raw PPM (8 or 16 bits a sample) into `map`, 8 bits a sample (the high
-// byte of 16).
+// byte of 16), a JPEG turned upright as its Exif orientation says.
 MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress = nullptr);
 
 // The line that says why a read failed, without the file's name.

@@ -1,10 +1,12 @@
 // JPEG and PNG through the Windows Imaging Component, the system's own decoders, from the file's
-// bytes in memory, converted by it to 8-bit RGB.
+// bytes in memory, converted by it to 32-bit BGRA, the format its converter makes from every
+// other (grey, palettes, 16 bits, 1 bit, CMYK), and from there to 8-bit RGB, alpha dropped.
 
 #include <windows.h>
 // After windows.h, which they need.
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -46,7 +48,7 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
         Held<IWICStream> stream;
         Held<IWICBitmapDecoder> decoder;
         Held<IWICBitmapFrameDecode> frame;
-        Held<IWICBitmapSource> rgb;
+        Held<IWICBitmapSource> bgra;
         UINT width = 0;
         UINT height = 0;
         if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -58,9 +60,9 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
         } else if (FAILED(factory->CreateDecoderFromStream(
                        stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())) ||
                    FAILED(decoder->GetFrame(0, frame.put())) ||
-                   FAILED(WICConvertBitmapSource(GUID_WICPixelFormat24bppRGB, frame.get(),
-                                                 rgb.put())) ||
-                   FAILED(rgb->GetSize(&width, &height)) || width == 0 || height == 0 ||
+                   FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(),
+                                                 bgra.put())) ||
+                   FAILED(bgra->GetSize(&width, &height)) || width == 0 || height == 0 ||
                    width > 0x7fffffff || height > 0x7fffffff) {
             read = mapFailure(MapReadResult::broken, "the system's decoder refused it");
         } else {
@@ -70,14 +72,24 @@ MapRead decodeMap(std::FILE* file, MapFormat /*format*/, EarthMap* map, const Pr
                 read = mapTooLarge(static_cast<int>(width), static_cast<int>(height));
             } else {
                 // Band by band, which the progress can follow.
-                const UINT stride = width * 3;
-                const UINT band = 256;
+                // The bounds keep a row under 2^30 pixels, and a band within a gigabyte.
+                const UINT bandStride = width * 4;
+                const UINT band = std::clamp<UINT>(0x40000000U / bandStride, 1, 256);
+                std::vector<unsigned char> bandPixels(static_cast<std::size_t>(bandStride) * band);
                 HRESULT copied = S_OK;
                 for (UINT top = 0; top < height && SUCCEEDED(copied); top += band) {
+                    const UINT rows = top + band < height ? band : height - top;
                     const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width),
-                                       static_cast<INT>(top + band < height ? band : height - top)};
-                    copied = rgb->CopyPixels(&rect, stride, stride * static_cast<UINT>(rect.Height),
-                                             pixels + static_cast<std::size_t>(top) * stride);
+                                       static_cast<INT>(rows)};
+                    copied =
+                        bgra->CopyPixels(&rect, bandStride, bandStride * rows, bandPixels.data());
+                    const unsigned char* from = bandPixels.data();
+                    unsigned char* to = pixels + static_cast<std::size_t>(top) * width * 3;
+                    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * rows; ++i) {
+                        to[i * 3] = from[i * 4 + 2];
+                        to[i * 3 + 1] = from[i * 4 + 1];
+                        to[i * 3 + 2] = from[i * 4];
+                    }
                     if (progress) progress(static_cast<double>(top) / height);
                 }
                 if (FAILED(copied)) {

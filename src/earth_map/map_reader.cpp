@@ -1,8 +1,11 @@
 // Reading a map: what the file is from its first bytes, a raw PPM decoded here, a JPEG or PNG by
 // the system's decoders (map_decoder.h). A JPEG's segments and a PNG's chunks are walked to their
 // end first: decoders fill a cut JPEG's rest with grey, and one that reads from memory cannot
-// tell a cut file from a broken one.
+// tell a cut file from a broken one. The walk reads what the map claims, so that one past the
+// bounds (earth_map.h), or whose data could not hold the pixels it claims, is refused before
+// anything is decoded; and a JPEG's Exif orientation, which no decoder applies on its own.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "earth_map/earth_map.h"
 #include "earth_map/map_decoder.h"
@@ -36,12 +40,90 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Whether the JPEG's segments, from the file's start, lead to its end marker: each segment is
-// skipped by its length (an Exif thumbnail with end marker of its own among them), and the data
-// of each scan read to the next marker that is neither a stuffed 0xFF nor a restart.
-bool jpegReachesItsEnd(std::FILE* file) {
+// What a JPEG's segments tell before it is decoded.
+struct JpegFacts {
+    int width = 0;
+    int height = 0;
+    bool arithmetic = false;         // arithmetic coding has no least number of bits a block
+    std::uint64_t fewestBlocks = 0;  // the 8 x 8 blocks of its component with the fewest
+    std::uint64_t scanBytes = 0;     // of entropy-coded data, over all its scans
+    int orientation = 1;             // Exif's: how the rows and columns stand upright
+};
+
+std::uint32_t bigEndian(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// The frame's size and each component's blocks, from a start-of-frame segment's body.
+void readFrame(const std::vector<unsigned char>& body, bool arithmetic, JpegFacts* facts) {
+    if (body.size() < 6) return;
+    facts->height = static_cast<int>(bigEndian(&body[1], 2));
+    facts->width = static_cast<int>(bigEndian(&body[3], 2));
+    facts->arithmetic = arithmetic;
+    const std::size_t components = body[5];
+    if (body.size() < 6 + 3 * components || components == 0) return;
+    int widest = 1;
+    int tallest = 1;
+    for (std::size_t i = 0; i < components; ++i) {
+        widest = std::max(widest, body[7 + 3 * i] >> 4);
+        tallest = std::max(tallest, body[7 + 3 * i] & 15);
+    }
+    facts->fewestBlocks = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t i = 0; i < components; ++i) {
+        const std::uint64_t across = std::max(1, body[7 + 3 * i] >> 4);
+        const std::uint64_t down = std::max(1, body[7 + 3 * i] & 15);
+        const std::uint64_t columns =
+            (static_cast<std::uint64_t>(facts->width) * across / widest + 7) / 8;
+        const std::uint64_t rows =
+            (static_cast<std::uint64_t>(facts->height) * down / tallest + 7) / 8;
+        facts->fewestBlocks = std::min(facts->fewestBlocks, columns * rows);
+    }
+}
+
+// The Orientation tag of IFD0, from an APP1 segment's body that holds Exif.
+void readExifOrientation(const std::vector<unsigned char>& body, JpegFacts* facts) {
+    static const unsigned char EXIF[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (body.size() < sizeof EXIF + 8 || std::memcmp(body.data(), EXIF, sizeof EXIF) != 0) return;
+    const unsigned char* tiff = body.data() + sizeof EXIF;
+    const std::size_t size = body.size() - sizeof EXIF;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!little && !big) return;
+    auto number = [&](std::size_t at, int count) -> std::uint32_t {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            const int index = little ? count - 1 - i : i;
+            value = value << 8 | tiff[at + static_cast<std::size_t>(index)];
+        }
+        return value;
+    };
+    const std::size_t directory = number(4, 4);
+    if (directory > size - 2) return;
+    const std::size_t entries = number(directory, 2);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (entry + 12 > size) return;
+        // A SHORT, whose value sits at the start of the entry's last four bytes.
+        if (number(entry, 2) == 0x0112 && number(entry + 2, 2) == 3) {
+            const std::uint32_t orientation = number(entry + 8, 2);
+            if (orientation >= 1 && orientation <= 8)
+                facts->orientation = static_cast<int>(orientation);
+            return;
+        }
+    }
+}
+
+// Walks the JPEG's segments from the file's start and says whether they lead to its end marker:
+// each segment is skipped by its length (an Exif thumbnail with end marker of its own among
+// them), and the data of each scan read to the next marker that is neither a stuffed 0xFF nor a
+// restart. The frame's header and Exif are read on the way.
+bool walkJpeg(std::FILE* file, JpegFacts* facts) {
     if (std::fseek(file, 0, SEEK_SET) != 0) return false;
     if (std::fgetc(file) != 0xFF || std::fgetc(file) != 0xD8) return false;
+    bool framed = false;
+    bool exifRead = false;
     int byte = std::fgetc(file);
     for (;;) {
         if (byte != 0xFF) return false;
@@ -57,7 +139,25 @@ bool jpegReachesItsEnd(std::FILE* file) {
         const int low = std::fgetc(file);
         if (low == EOF) return false;
         const long length = high * 256L + low;
-        if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0) return false;
+        if (length < 2) return false;
+        // Start of frame: C0 to CF but for C4 (Huffman tables), C8 (reserved) and CC (arithmetic
+        // conditioning); C9 and on, but for CC, are arithmetic.
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool exif = marker == 0xE1 && !exifRead;
+        if ((frame && !framed) || exif) {
+            std::vector<unsigned char> body(static_cast<std::size_t>(length - 2));
+            if (std::fread(body.data(), 1, body.size(), file) != body.size()) return false;
+            if (frame) {
+                readFrame(body, marker >= 0xC9, facts);
+                framed = true;
+            } else {
+                readExifOrientation(body, facts);
+                exifRead = body.size() >= 4 && std::memcmp(body.data(), "Exif", 4) == 0;
+            }
+        } else if (std::fseek(file, length - 2, SEEK_CUR) != 0) {
+            return false;
+        }
         if (marker != 0xDA) {
             byte = std::fgetc(file);
             continue;
@@ -66,6 +166,7 @@ bool jpegReachesItsEnd(std::FILE* file) {
         for (;;) {
             byte = std::fgetc(file);
             if (byte == EOF) return false;
+            ++facts->scanBytes;
             if (byte != 0xFF) continue;
             int next = std::fgetc(file);
             while (next == 0xFF) next = std::fgetc(file);
@@ -78,22 +179,131 @@ bool jpegReachesItsEnd(std::FILE* file) {
     }
 }
 
-// Whether the PNG's chunks, each skipped by its length, lead to its end chunk.
-bool pngReachesItsEnd(std::FILE* file) {
+// What a PNG's header and chunks tell before it is decoded.
+struct PngFacts {
+    int width = 0;
+    int height = 0;
+    std::uint64_t rawBytes = 0;   // its rows unpacked, a filter byte each
+    std::uint64_t dataBytes = 0;  // of compressed data, over all its IDAT chunks
+};
+
+// Walks the PNG's chunks, each skipped by its length, and says whether they lead to its end
+// chunk. The header and the amount of image data are read on the way.
+bool walkPng(std::FILE* file, PngFacts* facts) {
     if (std::fseek(file, 8, SEEK_SET) != 0) return false;
     for (;;) {
         unsigned char header[8];
         if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-        const std::uint32_t length = std::uint32_t{header[0]} << 24 |
-                                     std::uint32_t{header[1]} << 16 |
-                                     std::uint32_t{header[2]} << 8 | header[3];
+        const std::uint32_t length = bigEndian(header, 4);
         if (std::memcmp(header + 4, "IEND", 4) == 0) return true;
+        if (length > 0x7fffffffU) return false;
+        long skip = static_cast<long>(length);
+        if (std::memcmp(header + 4, "IHDR", 4) == 0 && length >= 13) {
+            unsigned char body[13];
+            if (std::fread(body, 1, sizeof body, file) != sizeof body) return false;
+            facts->width =
+                static_cast<int>(std::min<std::uint32_t>(bigEndian(body, 4), 0x7fffffff));
+            facts->height =
+                static_cast<int>(std::min<std::uint32_t>(bigEndian(body + 4, 4), 0x7fffffff));
+            // Samples a pixel for grey, (none), RGB, palette, grey and alpha, (none), RGBA.
+            static const int SAMPLES[] = {1, 0, 3, 1, 2, 0, 4};
+            const int samples = body[9] < 7 ? SAMPLES[body[9]] : 0;
+            const std::uint64_t rowBits = static_cast<std::uint64_t>(facts->width) *
+                                          static_cast<std::uint64_t>(samples) * body[8];
+            facts->rawBytes = static_cast<std::uint64_t>(facts->height) * ((rowBits + 7) / 8 + 1);
+            skip -= sizeof body;
+        }
+        if (std::memcmp(header + 4, "IDAT", 4) == 0) facts->dataBytes += length;
         // The data, and the check sum after it.
-        if (length > 0x7fffffffU ||
-            std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) {
-            return false;
+        if (std::fseek(file, skip + 4, SEEK_CUR) != 0) return false;
+    }
+}
+
+MapRead pastBounds(std::string detail) {
+    return mapFailure(MapReadResult::pastBounds, std::move(detail));
+}
+
+std::string sizeOf(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Whether a map's claimed size is within what a map may have.
+MapRead withinPixelBound(int width, int height) {
+    if (static_cast<long long>(width) * height <= MAX_MAP_PIXELS) return MapRead{};
+    return pastBounds("claims " + sizeOf(width, height) + ", more than the " +
+                      std::to_string(MAX_MAP_PIXELS) + " a map may have (43200 x 21600)");
+}
+
+// Whether the data is enough for the pixels claimed, at the least any file of its kind needs.
+MapRead withinDataBound(int width, int height, std::uint64_t data, std::uint64_t least) {
+    if (data >= least) return MapRead{};
+    return pastBounds("claims " + sizeOf(width, height) + " in " + std::to_string(data) +
+                      " bytes of image data, fewer than the " + std::to_string(least) +
+                      " they take at the least");
+}
+
+// A Huffman-coded JPEG codes each block of each component in at least a bit.
+MapRead jpegWithinBounds(const JpegFacts& facts) {
+    MapRead read = withinPixelBound(facts.width, facts.height);
+    if (read.result != MapReadResult::ok || facts.arithmetic) return read;
+    return withinDataBound(facts.width, facts.height, facts.scanBytes,
+                           (facts.fewestBlocks + 7) / 8);
+}
+
+// Deflate gives no more than 258 bytes for 2 bits.
+MapRead pngWithinBounds(const PngFacts& facts) {
+    MapRead read = withinPixelBound(facts.width, facts.height);
+    if (read.result != MapReadResult::ok) return read;
+    return withinDataBound(facts.width, facts.height, facts.dataBytes, facts.rawBytes / 1032);
+}
+
+// The map turned upright as its Exif orientation (2 to 8) says, into a buffer of its own.
+MapRead turnUpright(int orientation, EarthMap* map) {
+    const bool across = orientation >= 5;  // rows become columns
+    const int width = across ? map->height : map->width;
+    const int height = across ? map->width : map->height;
+    unsigned char* pixels = allocatePixels(width, height);
+    if (pixels == nullptr) return mapTooLarge(width, height);
+    const int lastColumn = map->width - 1;
+    const int lastRow = map->height - 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int column = x;
+            int row = y;
+            switch (orientation) {
+                case 2:
+                    column = lastColumn - x;
+                    break;
+                case 3:
+                    column = lastColumn - x;
+                    row = lastRow - y;
+                    break;
+                case 4:
+                    row = lastRow - y;
+                    break;
+                case 5:
+                    column = y;
+                    row = x;
+                    break;
+                case 6:
+                    column = y;
+                    row = lastRow - x;
+                    break;
+                case 7:
+                    column = lastColumn - y;
+                    row = lastRow - x;
+                    break;
+                default:
+                    column = lastColumn - y;
+                    row = x;
+                    break;
+            }
+            const std::size_t from = (static_cast<std::size_t>(row) * map->width + column) * 3;
+            const std::size_t to = (static_cast<std::size_t>(y) * width + x) * 3;
+            std::memcpy(pixels + to, map->pixels + from, 3);
         }
     }
+    return mapOf(width, height, pixels, map);
 }
 
 // A raw PPM: "P6", then width, height and maximum, each after white space and comments, then one
@@ -130,6 +340,8 @@ MapRead decodePpm(std::FILE* file, EarthMap* map, const Progress& progress) {
     const int height = static_cast<int>(numbers[1]);
     const long long maximum = numbers[2];
     if (width < 1 || height < 1) return mapFailure(MapReadResult::broken, "no pixels");
+    MapRead bound = withinPixelBound(width, height);
+    if (bound.result != MapReadResult::ok) return bound;
     if (maximum < 1 || maximum > 65535)
         return mapFailure(MapReadResult::broken, "a maximum past 65535");
     const int sampleBytes = maximum > 255 ? 2 : 1;
@@ -218,12 +430,23 @@ MapRead readEarthMap(const char* path, EarthMap* map, const Progress& progress) 
             return mapFailure(MapReadResult::notAnImage);
         case Format::ppm:
             return decodePpm(file.get(), map, progress);
-        case Format::jpeg:
-            if (!jpegReachesItsEnd(file.get())) return mapFailure(MapReadResult::cutShort);
-            return decodeMap(file.get(), MapFormat::jpeg, map, progress);
-        case Format::png:
-            if (!pngReachesItsEnd(file.get())) return mapFailure(MapReadResult::cutShort);
+        case Format::jpeg: {
+            JpegFacts facts;
+            if (!walkJpeg(file.get(), &facts)) return mapFailure(MapReadResult::cutShort);
+            MapRead read = jpegWithinBounds(facts);
+            if (read.result == MapReadResult::ok)
+                read = decodeMap(file.get(), MapFormat::jpeg, map, progress);
+            if (read.result == MapReadResult::ok && facts.orientation != 1)
+                read = turnUpright(facts.orientation, map);
+            return read;
+        }
+        case Format::png: {
+            PngFacts facts;
+            if (!walkPng(file.get(), &facts)) return mapFailure(MapReadResult::cutShort);
+            MapRead read = pngWithinBounds(facts);
+            if (read.result != MapReadResult::ok) return read;
             return decodeMap(file.get(), MapFormat::png, map, progress);
+        }
     }
     return mapFailure(MapReadResult::notAnImage);
 }
@@ -244,6 +467,8 @@ std::string describeMapRead(const MapRead& read) {
             return "cut short: the file ends before its image does";
         case MapReadResult::broken:
             return read.detail.empty() ? "a broken image" : "a broken image (" + read.detail + ")";
+        case MapReadResult::pastBounds:
+            return read.detail;
         case MapReadResult::outOfMemory:
             if (read.width > 0 && read.height > 0) {
                 return "too large for the memory left (" + std::to_string(read.width) + " x " +

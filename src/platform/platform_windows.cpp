@@ -191,7 +191,7 @@ long processId() {
 
 // A process that is there but not ours to open is running all the same.
 bool processRunning(long id) {
-    if (id < 1 || id > 0xFFFFFFFFL) return false;
+    if (id < 1) return false;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
     if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
     DWORD status = 0;
