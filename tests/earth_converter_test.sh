@@ -391,6 +391,11 @@ part_large() {
     check "on a terminal it shows its progress" grep -qE '(reading|projecting) +[0-9]+%' "$work/typescript"
     check "and ends the line" grep -qE 'projecting 100%' "$work/typescript"
     check "off a terminal it shows none" test ! -s "$work/err"
+    # Room for the map's 667 MiB of pixels and little more: no room for a thread on each core, nor
+    # for the map averaged down, which it does without.
+    [ "$sanitized" = 1 ] ||
+        check "where memory holds the map and little more, it still converts" \
+            prlimit --as=$((800 * 1024 * 1024)) "$converter" --output "$work/tight.ppm" "$map"
     # Room for the program, not for the map's 700 MB of pixels.
     [ "$sanitized" = 1 ] ||
         check "where memory is short, it is refused, saying so, the folder untouched" refused "$folder" 1 \

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -74,10 +77,14 @@ class LinearMap {
   private:
     // Boxes of `across` x `down` pixels, those at the right and bottom edges as many as are left.
     void reduce(int across, int down) {
-        width_ = (map_.width + across - 1) / across;
-        height_ = (map_.height + down - 1) / down;
-        reduced_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3,
-                        0);
+        const int width = (map_.width + across - 1) / across;
+        const int height = (map_.height + down - 1) / down;
+        // Where the memory left cannot hold it, the map itself is sampled, as slowly as ever.
+        reduced_.reset(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(width) *
+                                                        static_cast<std::size_t>(height) * 3]);
+        if (!reduced_) return;
+        width_ = width;
+        height_ = height;
         std::vector<double> sums(static_cast<std::size_t>(width_) * 3);
         std::vector<int> counts(static_cast<std::size_t>(width_));
         for (int y = 0; y < height_; ++y) {
@@ -116,7 +123,7 @@ class LinearMap {
         return toLinear_(map_.pixels[indexOf(x, y, map_.width, channel)]);
     }
     [[nodiscard]] double at(int x, int y, int channel) const {
-        if (reduced_.empty()) return byteAt(x, y, channel);
+        if (!reduced_) return byteAt(x, y, channel);
         return reduced_[indexOf(x, y, width_, channel)] * (1.0 / REDUCED_ONE);
     }
 
@@ -125,7 +132,7 @@ class LinearMap {
     int width_;
     int height_;
     static constexpr double REDUCED_ONE = 65535.0;
-    std::vector<std::uint16_t> reduced_;  // empty: sampled from the map itself
+    std::unique_ptr<std::uint16_t[]> reduced_;  // none: sampled from the map itself
 };
 
 // How many map pixels a texel's side spans at (s, t), along s and along t, from the places a
@@ -239,7 +246,15 @@ std::vector<unsigned char> makeEarthDisc(const EarthMap& map, Facing facing, int
     };
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;
-    for (unsigned i = 1; i < cores; ++i) workers.emplace_back(work, false);
+    // A thread the system cannot start (its stack past a limit of memory) leaves its rows to the
+    // others; std::thread says so only by throwing.
+    for (unsigned i = 1; i < cores; ++i) {
+        try {
+            workers.emplace_back(work, false);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work(true);
     for (std::thread& worker : workers) worker.join();
     if (progress) progress(1.0);
