@@ -92,6 +92,8 @@ const OptionsCase optionCases[] = {
      {"-display", ":1", "-sync"}},
     {"RootWithTwoDashes", {"--root"}, nullptr, LaunchAction::screenSaver, 0, "", {}},
     {"RootWithOneDash", {"-root", "-sync"}, nullptr, LaunchAction::screenSaver, 0, "", {"-sync"}},
+    // As a shell's `XSCREENSAVER_WINDOW=` leaves it: no window named, the root then.
+    {"RootWithTheEnvironmentEmpty", {"--root"}, "", LaunchAction::screenSaver, 0, "", {}},
     {"RootInXscreensaversWindow",
      {"--root"},
      "0x600008",

@@ -640,9 +640,12 @@ saver_in_a_host() {
 
 saver_on_the_root() {
     local shown
-    for signal in TERM INT; do
+    # As it is started by hand: xscreensaver's variable left empty, as a shell's
+    # `XSCREENSAVER_WINDOW=` leaves it, and from a terminal, whose hanging up ends it.
+    for signal in TERM INT HUP; do
         shown=$(solid_saver_images "root-$signal")
-        check "the saver appears on the root window" start "$shown" "--root --images '$shown' >out 2>err"
+        check "the saver appears on the root window, XSCREENSAVER_WINDOW empty" \
+            start "$shown" "--root --images '$shown' >out 2>err" 'env XSCREENSAVER_WINDOW='
         check "frames keep coming" more_frames 10
         check "it fills the screen" fills "$(xwininfo -root | awk '/Window id:/ { print $4 }')" 1600 900
         check "SIG$signal ends it with status 0 within 2 s" signal_ends_cleanly "$signal"
@@ -763,8 +766,9 @@ saver_tells_a_broken_image_once() {
     open_host 800 600
     shown=$(solid_saver_images told)
     rm "$shown/$stars"
-    missing="$stars: No such file or directory"
-    broken="$stars: Not a raw PPM file"
+    # The session's log is everyone's: each line names the program and the file in full.
+    missing="geocentric: $shown/$stars: No such file or directory"
+    broken="geocentric: $shown/$stars: Not a raw PPM file"
     check "the saver appears without a star image" start "$shown" "--window-id $host --images '$shown' >out 2>err"
     check "frames keep coming for 3 s" frames_keep_coming_for 3
     echo "lines on standard error in those 3 s: $(wc -l <"$shown/err")"
@@ -783,8 +787,32 @@ saver_tells_a_broken_image_once() {
     check "the host's going ends it with status 0" exits_cleanly
 }
 
+# A saver with no images draws black where they would be, as a saved screen is, all night: what
+# it draws with three black images, the halo's own light alone.
+probed_after_3_s() {  # FOLDER IMAGES_FOLDER
+    export GEOCENTRIC_PROBE="400 300 5 5 794 594" GEOCENTRIC_PROBE_FILE=$1/probe
+    start "$1" "--window-id $host --images '$2' >out 2>err" && frames_keep_coming_for 3 || return 1
+    unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    kill -TERM "$pid"
+    exits_cleanly
+}
+saver_with_no_images() {
+    local empty black
+    open_host 800 600
+    empty=$(folder_with empty)
+    black=$(folder_with black)
+    local image
+    for image in "$earth" "$space" "$stars"; do solid_ppm "$black/$image" 0 0 0; done
+    check "the saver draws three black images" probed_after_3_s "$black" "$black"
+    check "and a folder of no images, frames coming for 3 s" probed_after_3_s "$empty" "$empty"
+    check "as black at the globe's middle and the backdrop's corners" \
+        diff <(tr '\n' ';' <"$black/probe") <(tr '\n' ';' <"$empty/probe")
+    close_host
+}
+
 part_saver() {
     program_options
+    saver_with_no_images
     hosts_that_cannot_hold_it
     window_with_images
     saver_in_a_host
@@ -893,7 +921,18 @@ part_desktop() {
     check "lowered to the bottom by the window manager, the window goes back above the scene" \
         eventually frame_just_above_the_scene
     check "and shows over it" white_there
+    # Another client raises the scene over every window: it goes back below them.
+    xdotool windowraise "$window"
+    check "raised by another client, it goes back below every window" eventually lowest
+    check "and the ordinary window shows over it" white_there
     check "frames keep coming" more_frames 10
+    # One scene a screen: a second is refused, and the first goes on.
+    (cd "$shown" && timeout 20 "$program" --root --images "$shown" >second-out 2>second-err)
+    check "a second --root on the screen ends with status 1" test "$?" -eq 1
+    check "saying that one is drawing there already" says "$shown/second-err" \
+        "geocentric: another geocentric is drawing on the root window of screen 0"
+    check "and leaves no window" test "$(xwininfo -root -children | grep -cF "\"$GEOCENTRIC_WINDOW_TITLE\"")" -eq 1
+    check "the first goes on" more_frames 10
     check "SIGINT ends it with status 0 within 2 s" signal_ends_cleanly INT
     check "it printed no instructions and no message" test ! -s "$shown/out" -a ! -s "$shown/err"
     kill "$xev_pid" "$wm_pid"

@@ -170,8 +170,10 @@ LaunchOptions readLaunchOptions(int* argc, char** argv) {
     *argc = kept;
     if (options.timeLapse > 0.0 && !options.sun) refuse("--time-lapse needs --sun");
     // xscreensaver names its window in the environment; an id on the command line comes first.
+    // Empty, as a shell's `XSCREENSAVER_WINDOW=` leaves it, it names none.
     const char* saverWindow = std::getenv("XSCREENSAVER_WINDOW");
-    if (options.action == LaunchAction::screenSaver && !hostGiven && saverWindow != nullptr) {
+    if (options.action == LaunchAction::screenSaver && !hostGiven && saverWindow != nullptr &&
+        saverWindow[0] != '\0') {
         options.hostWindow = parseWindowId(saverWindow);
         if (options.hostWindow == 0) {
             refuse(std::string("XSCREENSAVER_WINDOW is not a window id: ") + saverWindow);

@@ -101,6 +101,7 @@ void createScreenSaverWindow(int* argc, char** argv, unsigned long host) {
     openScene(argc, argv);
     placeNextMappedWindowInHost(host);
     startScene();
+    blackWhereNoImage();
     hostCopier = finishWindowInHost();
     copyEachFrameWith(afterSaverFrame);
     glutReshapeFunc(fitProjection);

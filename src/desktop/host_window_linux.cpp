@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "desktop/before_map_linux.h"
 #include "desktop/host_window.h"
@@ -80,6 +81,29 @@ void lieBelowEverything(Display* display, Window window) {
     XLowerWindow(display, window);
 }
 
+// One scene on a screen's root window at a time: the first holds a selection named for the
+// screen, as window managers hold theirs, which the server lets go when it ends however it ends.
+// The check and the claim are two requests, so the claim is read back: of two started together,
+// the one that lost says so too.
+void claimTheRoot(Display* watcher) {
+    const int screen = DefaultScreen(watcher);
+    const std::string name = "_GEOCENTRIC_ROOT_S" + std::to_string(screen);
+    const Atom selection = XInternAtom(watcher, name.c_str(), False);
+    Window claim = None;
+    if (XGetSelectionOwner(watcher, selection) == None) {
+        XSetWindowAttributes none;
+        claim = XCreateWindow(watcher, DefaultRootWindow(watcher), -1, -1, 1, 1, 0, CopyFromParent,
+                              InputOnly, CopyFromParent, 0, &none);
+        XSetSelectionOwner(watcher, selection, claim, CurrentTime);
+    }
+    if (claim == None || XGetSelectionOwner(watcher, selection) != claim) {
+        writeLine(StandardStream::error,
+                  "geocentric: another geocentric is drawing on the root window of screen %d\n",
+                  screen);
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 void placeInHostIfAsked(Display* display, Window window) {
@@ -92,7 +116,10 @@ void placeInHostIfAsked(Display* display, Window window) {
         std::exit(1);
     }
     hosting.onTheRoot = hosting.host == 0;
-    if (hosting.onTheRoot) hosting.host = DefaultRootWindow(hosting.watcher);
+    if (hosting.onTheRoot) {
+        hosting.host = DefaultRootWindow(hosting.watcher);
+        claimTheRoot(hosting.watcher);
+    }
     xlibErrorHandler = XSetErrorHandler(handleXError);
 
     XWindowAttributes attributes;
@@ -132,7 +159,7 @@ HostState followHostWindow() {
     if (hosting.watcher == nullptr) return HostState::shown;
     int width = hosting.width;
     int height = hosting.height;
-    bool anotherAtTheBottom = false;
+    bool sceneNotLowest = false;  // the scene is above another of the root's children
     while (XPending(hosting.watcher) > 0) {
         XEvent event;
         XNextEvent(hosting.watcher, &event);
@@ -145,18 +172,27 @@ HostState followHostWindow() {
             width = event.xconfigure.width;
             height = event.xconfigure.height;
         }
-        // Another of the root's children restacked to the bottom, below the background.
+        // The scene raised above another of the root's children, by whoever asked; or another
+        // restacked to the bottom, below the background.
+        if (event.type == ConfigureNotify && event.xconfigure.window == hosting.scene &&
+            event.xconfigure.above != None) {
+            sceneNotLowest = true;
+        }
+        if (event.type == CirculateNotify && event.xcirculate.window == hosting.scene &&
+            event.xcirculate.place == PlaceOnTop) {
+            sceneNotLowest = true;
+        }
         if (event.type == ConfigureNotify && event.xconfigure.window != hosting.host &&
             event.xconfigure.window != hosting.scene && event.xconfigure.above == None) {
-            anotherAtTheBottom = true;
+            sceneNotLowest = true;
         }
         if (event.type == CirculateNotify && event.xcirculate.window != hosting.scene &&
             event.xcirculate.place == PlaceOnBottom) {
-            anotherAtTheBottom = true;
+            sceneNotLowest = true;
         }
     }
     if (hosting.hostGone) return HostState::gone;
-    if (anotherAtTheBottom) XLowerWindow(hosting.glutDisplay, hosting.scene);
+    if (sceneNotLowest) XLowerWindow(hosting.glutDisplay, hosting.scene);
     if (width != hosting.width || height != hosting.height) {
         hosting.width = width;
         hosting.height = height;

@@ -104,10 +104,11 @@ std::string goneWorkingFolder();
 // there is none.
 std::string homeFolder();
 
-// Ends the program with status 0 as soon as SIGTERM or SIGINT comes, whatever it is doing then
-// (loading a huge image, waiting for a display server that is held or stopped), having run
-// `beforeEnd` on another thread than the one the signal interrupted. Call it before any other
-// thread starts, so that every thread leaves the signals to the one that waits for them.
+// Ends the program with status 0 as soon as SIGTERM or SIGINT comes (on Linux SIGHUP too: a
+// saver started from a terminal has no window to close, and ends with the terminal), whatever it
+// is doing then (loading a huge image, waiting for a display server that is held or stopped),
+// having run `beforeEnd` on another thread than the one the signal interrupted. Call it before any
+// other thread starts, so that every thread leaves the signals to the one that waits for them.
 void endOnStopSignals(void (*beforeEnd)());
 
 #endif

@@ -188,6 +188,9 @@ void endOnStopSignals(void (*beforeEnd)()) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    // The terminal a saver was started from going away: ignored signals never wait to be taken.
+    std::signal(SIGHUP, SIG_DFL);
+    sigaddset(&stopSignals, SIGHUP);
     // Blocked here, and so in every thread started from now on (the GL driver's too), they wait
     // for the one thread that takes them.
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);

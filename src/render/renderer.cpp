@@ -163,6 +163,16 @@ void initScene() {
     glEnable(GL_COLOR_MATERIAL);
 }
 
+void blackWhereNoImage() {
+    static const GLubyte BLACK[3] = {0, 0, 0};
+    for (const GLuint name : {0U, sceneState.earthTexture}) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, BLACK);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 GLuint loadTexture(const char* path) {
     const GLuint shown = sunSettings && std::strcmp(path, EARTH_IMAGE) == 0
                              ? dayAndNightToShow(path, NIGHT_IMAGE, frameSunMoment)

@@ -11,6 +11,11 @@
 // One-time GL state and light 0; needs a current GL context.
 void initScene();
 
+// After initScene, for a screen saver: a layer with no image yet (an empty folder, images that
+// are gone) is drawn black, as a saved screen should be, not white as the window's first frames
+// are. GL's default texture and the earth's name made at set-up each hold one black texel.
+void blackWhereNoImage();
+
 // Loads one image file and leaves bound the texture that holds the image loaded last, which is
 // this file's own when it could be read and otherwise the one loaded before it. Returns that
 // texture, or 0 when no image has been loaded yet.

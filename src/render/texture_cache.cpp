@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,16 @@ constexpr int FRAME_SHARE_FOR_UPLOADS = 4;
 constexpr std::size_t BAND_BYTES = std::size_t{1} << 19U;
 
 FailureReports failureReports = FailureReports::everyLoad;
+
+// A saver's lines about its images, each of which begins with a file's name in the working
+// folder, name the program and the file's whole path.
+void nameInFull(std::vector<KeptLine>* lines) {
+    if (failureReports != FailureReports::oncePerChange || lines->empty()) return;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    const std::string named = "geocentric: " + (error ? std::string() : (folder / "").string());
+    for (KeptLine& line : *lines) line.text.insert(0, named);
+}
 
 // A texture being filled from a chain, level by level and band by band.
 struct Upload {
@@ -248,9 +260,14 @@ void continueUpload(ImageTexture& image, bool all) {
         glDeleteTextures(1, &upload.name);
         discardChain(std::move(upload.chain));
         image.upload.reset();
-        writeLine(StandardStream::error, "%s: %s\n", image.path.c_str(),
-                  error == GL_OUT_OF_MEMORY ? std::strerror(ENOMEM)
-                                            : reinterpret_cast<const char*>(gluErrorString(error)));
+        std::vector<KeptLine> lines{
+            {StandardStream::error, image.path + ": " +
+                                        (error == GL_OUT_OF_MEMORY ? std::strerror(ENOMEM)
+                                                                   : reinterpret_cast<const char*>(
+                                                                         gluErrorString(error))) +
+                                        "\n"}};
+        nameInFull(&lines);
+        writeKeptLines(lines);
         failBuild(image);
         return;
     }
@@ -284,6 +301,7 @@ void finishLoad(ImageTexture& image, LoadResult& result, bool uploadAtOnce) {
     const bool muted = failureReports == FailureReports::oncePerChange &&
                        failedAsItIsNow(image, result.record.stamp);
     muteLines(muted);
+    nameInFull(&result.lines);
     writeKeptLines(result.lines);
     muteLines(false);
     image.lastRead = result.record;

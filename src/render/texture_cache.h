@@ -19,7 +19,9 @@ enum class FailureReports {
     everyLoad,
     // A screen saver's, whose lines go to a session's log for as long as the screen is saved:
     // every load reads it once, and says why only when the file has changed since it last said
-    // so (a missing file that appears and is broken says so again).
+    // so (a missing file that appears and is broken says so again). The log is shared, so each
+    // line names the program and the file by its whole path ("geocentric: /home/me/heavens/
+    // urspace.ppm: Not a raw PPM file").
     oncePerChange,
 };
 
