@@ -3,9 +3,11 @@
 # Program Files, its Start-menu shortcut and its Add/Remove Programs entry, the installed program
 # started as the Start menu starts it (with no console window), and a silent uninstall that leaves
 # nothing behind.
-# Usage: windows_installer_test.sh SETUP.exe BUILD_FOLDER (the cross build, for the scene's facts)
+# Usage: windows_installer_test.sh SETUP.exe BUILD_FOLDER HOLD_FILE.exe
+#   (the cross build, for the scene's facts; a stand-in for another program holding a file open)
 set -uo pipefail
 setup=$(realpath "$1")
+hold_file=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../scripts/lib.sh
 source "$here/../scripts/lib.sh"
@@ -69,6 +71,52 @@ check "and its icon" test "$(entry DisplayIcon)" = 'C:\Program Files\geocentric\
 echo "uninstall key:"
 registry "$uninstall_key"
 
+# cmd_line LINE: LINE run as a batch file runs it, exactly as written, its status the program's.
+# NSIS takes _?= unquoted and last, which an argument that Wine quotes for holding a space never is.
+cmd_line() {
+    printf '@echo off\r\n%s\r\nexit /b %%errorlevel%%\r\n' "$1" >"$drive/line.bat"
+    "$wine" cmd /c 'C:\line.bat'
+}
+installed_there() { test -e "$installed/$GEOCENTRIC_SPACE_IMAGE" -a -e "$installed/Uninstall.exe"; }
+
+# Quoted, as Wine and PowerShell's Start-Process with a list of arguments quote it, _?= is not
+# taken: the uninstaller returns at once and removes everything a moment later, itself too.
+check "Uninstall.exe /S \"_?=FOLDER\", quoted, returns 0" \
+    "$wine" "$installed/Uninstall.exe" /S '_?=C:\Program Files\geocentric'
+settled
+check "and does not take it: the uninstaller goes too" test ! -e "$installed/Uninstall.exe"
+check "setup.exe /S installs it again" "$wine" "$setup" /S
+settled
+
+# Another program holding an installed file open: neither an install over it nor an uninstall
+# can finish, and each stops with status 1, leaving the install listed.
+coproc HOLD { "$wine" "$hold_file" "C:\\Program Files\\geocentric\\$GEOCENTRIC_SPACE_IMAGE" 2>&1; }
+held() { local reply; read -r -t 60 reply <&"${HOLD[0]}" && [ "${reply%$'\r'}" = held ] || { echo "it said: $reply"; return 1; }; }
+check "another program holds the installed $GEOCENTRIC_SPACE_IMAGE open" held
+check "setup.exe /S over it fails with status 1" status_is 1 "$wine" "$setup" /S
+check "and leaves it listed as it was" test "$(entry DisplayIcon)" = 'C:\Program Files\geocentric\geocentric.exe'
+check "Uninstall.exe /S _?=FOLDER, unquoted, fails with status 1" \
+    status_is 1 cmd_line '"C:\Program Files\geocentric\Uninstall.exe" /S _?=C:\Program Files\geocentric'
+check "and leaves that file, the uninstaller and the entry in Add/Remove Programs" \
+    bash -c "test -e '$installed/$GEOCENTRIC_SPACE_IMAGE' -a -e '$installed/Uninstall.exe' && '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
+[ -z "${HOLD_PID:-}" ] || { eval "exec ${HOLD[1]}>&-"; wait "$HOLD_PID" 2>/dev/null; }
+check "let go, setup.exe /S installs it again" "$wine" "$setup" /S
+settled
+check "whole" installed_there
+
+# While another installer runs (one waiting at its first page), a second stops with status 2.
+"$wine" "$setup" >/dev/null 2>&1 &
+first_installer=$!
+installer_window() { xdotool search --name 'geocentric.*Setup' >/dev/null 2>&1; }
+check "an installer waits at its first page" within 60 installer_window
+exe_time() { stat -c %Y "$installed/geocentric.exe"; }
+before=$(exe_time)
+check "setup.exe /S beside it fails with status 2" status_is 2 "$wine" "$setup" /S
+check "and installs nothing" test "$(exe_time)" = "$before"
+kill "$first_installer" 2>/dev/null
+/usr/lib/wine/wineserver64 -k
+wait "$first_installer" 2>/dev/null
+
 # A second folder while it is installed in the first: the first would be listed nowhere.
 check "setup.exe /S into a second folder fails with status 2" \
     status_is 2 "$wine" "$setup" /S '/D=C:\second\geocentric'
@@ -96,7 +144,6 @@ check "no console window opens beside it" only_its_window
 
 # Over the running program, an install or an uninstall fails and changes nothing: Windows keeps a
 # running program's file from being replaced or removed.
-exe_time() { stat -c %Y "$installed/geocentric.exe"; }
 before=$(exe_time)
 # Not settled here: the program runs on in the prefix, and wine waits for these two by itself.
 check "setup.exe /S over the running program fails with status 2" status_is 2 "$wine" "$setup" /S
@@ -170,27 +217,33 @@ check "its Uninstall.exe /S removes it all, and the folder above it that the ins
     "LC_ALL=C.UTF-8 '$wine' '$unicode_folder\\Uninstall.exe' /S && /usr/lib/wine/wineserver64 -w && test ! -e '$drive/My Prögrams 星' -a ! -e '$(dirname "$shortcut")'"
 /usr/lib/wine/wineserver64 -k
 
-# A folder of 296 characters: its program's path is past MAX_PATH, where a shortcut's target is
-# lost, so the shortcut names it by its short name.
+# A folder whose files' paths would pass MAX_PATH, where neither a shortcut nor the uninstall
+# entry could start them, is refused; the longest that is not installs, and both start.
 long_folder='C:'
-for part in 1 2 3 4 5; do long_folder+="\\folder-$part-with-a-name-long-enough-to-pass-max-path"; done
-long_folder+="\\folder-6-$(printf 'x%.0s' $(seq 23))\\geocentric"
-echo "a folder of ${#long_folder} characters"
-check "setup.exe /S into it exits 0" "$wine" "$setup" /S "/D=$long_folder"
+for part in 1 2 3 4; do long_folder+="\\folder-$part-with-a-name-long-enough-to-near-max-path"; done
+long_folder+="\\$(printf 'x%.0s' $(seq $((238 - ${#long_folder} - 12))))\\geocentric"
+too_long="${long_folder%\\geocentric}\\geocentrics"
+echo "folders of ${#long_folder} and ${#too_long} characters"
+check "setup.exe /S into a folder of ${#too_long} characters fails with status 1" \
+    status_is 1 "$wine" "$setup" /S "/D=$too_long"
 settled
-target_exists() {
-    local target
-    target=$(shortcut_field 'Local path')
-    [ -n "$target" ] && test -f "$("$wine" winepath -u "$target" 2>/dev/null | tr -d '\r')" ||
-        { echo "shortcut target: '$target'"; return 1; }
-}
-check "its shortcut names a program that is there" target_exists
-echo "shortcut: $(lnkinfo "$shortcut" | grep -E 'Local path' | sed 's/\\\\/\\/g' | tr -s ' \t' ' ')"
-# With _?=, the uninstaller does its work before it returns, and leaves itself and its folder.
+check "and makes nothing" test ! -e "$drive/folder-1-with-a-name-long-enough-to-near-max-path"
+check "setup.exe /S into one of ${#long_folder} exits 0" "$wine" "$setup" /S "/D=$long_folder"
+settled
+"$wine" start /unix "$shortcut" >"$work/out" 2>"$work/err" &
+pid=$!
+check "its shortcut, opened, starts the program" find_window 30
+/usr/lib/wine/wineserver64 -k
+wait "$pid" 2>/dev/null
+pid=
+# As Add/Remove Programs runs it: the entry's command, with /S and _?= as the README gives them.
 long_unix=$drive/${long_folder#C:\\}
 long_unix=${long_unix//\\//}
-check "Uninstall.exe /S _?=FOLDER returns once it has removed the program" \
-    bash -c "'$wine' '$long_folder\\Uninstall.exe' /S '_?=$long_folder' && test ! -e '$long_unix/geocentric.exe' -a -e '$long_unix/Uninstall.exe' -a ! -e '$(dirname "$shortcut")'"
+uninstall_command=$(entry UninstallString | tr -d '"')
+check "its uninstall entry's command, run with /S _?=FOLDER, exits 0" \
+    cmd_line "$uninstall_command /S _?=$long_folder"
+check "having removed the program and its shortcut" \
+    test ! -e "$long_unix/geocentric.exe" -a -e "$long_unix/Uninstall.exe" -a ! -e "$(dirname "$shortcut")"
 /usr/lib/wine/wineserver64 -k
 
 finish_checks

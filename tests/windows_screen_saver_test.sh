@@ -161,6 +161,15 @@ window=
 check "when the pane goes, it ends with status 0" exits_cleanly
 grep -v '^freeglut\|^This is quite likely' "$work/preview"
 
+# Settings that close as a dialog does: hidden first, and destroyed, the pane with them, only
+# once they are done (the host waits up to 10 s for the saver, then says it had to destroy them).
+"$wine" "$preview_host" "$saver" 320 240 4 dialog >"$work/preview" 2>&1 &
+pid=$!
+check "/p draws in the pane of settings that close as a dialog" within 30 preview_shows_the_globe
+window=
+check "which, hidden, end it with status 0 before they are destroyed" exits_cleanly
+grep -v '^freeglut\|^This is quite likely' "$work/preview"
+
 # A preview pane is a child window: the desktop's handle, say, is refused, where the saver would
 # paint over the whole screen with nothing to end it.
 desktop=$("$wine" "$preview_host" desktop 2>/dev/null | tr -d '\r')

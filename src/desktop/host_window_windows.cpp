@@ -26,6 +26,7 @@ struct Hosting {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> pixels;  // the frame read back, bottom row first, 4 bytes a pixel
+    bool settingsShown = false;         // the pane's top-level window has been seen shown
 };
 Hosting hosting;
 
@@ -198,6 +199,14 @@ HostState followHostWindow() {
     int width = 0;
     int height = 0;
     if (IsWindow(hosting.preview) == 0 || !previewSize(&width, &height)) return HostState::gone;
+    // Settings that close hide their window first, and may take seconds more to destroy it and
+    // the pane: once shown, their window's hiding ends the preview. (They may start it before
+    // they first show themselves.)
+    if (IsWindowVisible(GetAncestor(hosting.preview, GA_ROOT)) != 0) {
+        hosting.settingsShown = true;
+    } else if (hosting.settingsShown) {
+        return HostState::gone;
+    }
     if (width != hosting.width || height != hosting.height) {
         hosting.width = width;
         hosting.height = height;
