@@ -78,9 +78,11 @@ std::FILE* openRegularFile(const char* path, OpenFailure* failure) {
     return stream;
 }
 
-std::FILE* createNewFile(const std::filesystem::path& path) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) return nullptr;
+namespace {
+
+// A stream for writing on the descriptor, which it takes over; or none, the descriptor closed and
+// errno as it was.
+std::FILE* writingStreamOf(int descriptor) {
     std::FILE* stream = fdopen(descriptor, "wb");
     if (stream == nullptr) {
         const int error = errno;
@@ -88,6 +90,13 @@ std::FILE* createNewFile(const std::filesystem::path& path) {
         errno = error;
     }
     return stream;
+}
+
+}  // namespace
+
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor < 0 ? nullptr : writingStreamOf(descriptor);
 }
 
 bool isTerminal(std::FILE* stream) {
@@ -99,20 +108,13 @@ std::FILE* openDeviceForWriting(const std::filesystem::path& path) {
     if (descriptor < 0) return nullptr;
     struct stat status = {};
     // What was opened is looked at again: the name may have become a file since.
-    std::FILE* stream = nullptr;
-    if (fstat(descriptor, &status) == 0) {
-        if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
-            stream = fdopen(descriptor, "wb");
-        } else {
-            errno = EEXIST;
-        }
-    }
-    if (stream == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-    }
-    return stream;
+    const bool looked = fstat(descriptor, &status) == 0;
+    if (looked && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
+        return writingStreamOf(descriptor);
+    const int error = looked ? EEXIST : errno;
+    close(descriptor);
+    errno = error;
+    return nullptr;
 }
 
 bool syncFile(std::FILE* file) {

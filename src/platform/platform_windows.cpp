@@ -133,12 +133,9 @@ std::filesystem::path programFile() {
     return std::filesystem::path(path);
 }
 
-}  // namespace
-
-std::FILE* createNewFile(const std::filesystem::path& path) {
-    const int descriptor =
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0) return nullptr;
+// A stream for writing on the descriptor, which it takes over; or none, the descriptor closed and
+// errno as it was.
+std::FILE* writingStreamOf(int descriptor) {
     std::FILE* stream = _fdopen(descriptor, "wb");
     if (stream == nullptr) {
         const int error = errno;
@@ -146,6 +143,14 @@ std::FILE* createNewFile(const std::filesystem::path& path) {
         errno = error;
     }
     return stream;
+}
+
+}  // namespace
+
+std::FILE* createNewFile(const std::filesystem::path& path) {
+    const int descriptor =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return descriptor < 0 ? nullptr : writingStreamOf(descriptor);
 }
 
 bool isTerminal(std::FILE* stream) {
@@ -156,21 +161,13 @@ std::FILE* openDeviceForWriting(const std::filesystem::path& path) {
     const int descriptor = _wopen(path.c_str(), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) return nullptr;
     struct _stat64 status = {};
-    std::FILE* stream = nullptr;
-    if (_fstat64(descriptor, &status) == 0) {
-        const auto type = status.st_mode & _S_IFMT;
-        if (type == _S_IFCHR || type == _S_IFIFO) {
-            stream = _fdopen(descriptor, "wb");
-        } else {
-            errno = EEXIST;
-        }
-    }
-    if (stream == nullptr) {
-        const int error = errno;
-        _close(descriptor);
-        errno = error;
-    }
-    return stream;
+    const bool looked = _fstat64(descriptor, &status) == 0;
+    const auto type = status.st_mode & _S_IFMT;
+    if (looked && (type == _S_IFCHR || type == _S_IFIFO)) return writingStreamOf(descriptor);
+    const int error = looked ? EEXIST : errno;
+    _close(descriptor);
+    errno = error;
+    return nullptr;
 }
 
 bool syncFile(std::FILE* file) {
