@@ -168,13 +168,19 @@ part_output() {
     # A file is written beside the one it replaces, synced, and renamed over it; then the folder
     # is synced, so that a crash leaves the old image or the new.
     echo "an old image" >"$out/earth.ppm"
-    strace -f -e trace=fsync,rename,renameat,renameat2 -o "$work/calls" \
+    # Where nothing may trace (a build's sandbox that forbids it), the calls go unseen.
+    if strace -o /dev/null true 2>/dev/null; then
+        strace -f -e trace=fsync,rename,renameat,renameat2 -o "$work/calls" \
+            "${convert[@]}" --output "$out/earth.ppm"
+        check "written to a partial file that is synced, renamed over it, then the folder synced" \
+            synced_renamed_synced "$work/calls"
+        check "whose name is the output's own: .NAME.PID.partial" \
+            grep -qE 'rename[a-z0-9]*\(.*"[^"]*/\.earth\.ppm\.[0-9]+\.partial", .*"[^"]*/earth\.ppm"' "$work/calls"
+    else
+        echo "(strace cannot trace here: the calls that reach the disk are not checked)"
         "${convert[@]}" --output "$out/earth.ppm"
+    fi
     check "a file is replaced by the new image" cmp "$expected" "$out/earth.ppm"
-    check "written to a partial file that is synced, renamed over it, then the folder synced" \
-        synced_renamed_synced "$work/calls"
-    check "whose name is the output's own: .NAME.PID.partial" \
-        grep -qE 'rename[a-z0-9]*\(.*"[^"]*/\.earth\.ppm\.[0-9]+\.partial", .*"[^"]*/earth\.ppm"' "$work/calls"
     check "and nothing else is left in the folder" test "$(ls -A "$out")" = earth.ppm
 
     local mode
