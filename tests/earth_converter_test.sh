@@ -86,10 +86,8 @@ part_formats() {
     done
     "$converter" --output "$work/from-jpeg.ppm" "$maps/world.jpg"
     # A JPEG is lossy, at quality 100 by a little.
-    local differing
-    differing=$(compare -metric PAE "$folder/$earth" "$work/from-jpeg.ppm" null: 2>&1 | sed 's/ .*//')
-    check "the map as JPEG gives the same disc within 3/255 ($differing of 65535)" \
-        test "${differing%.*}" -le $((3 * 257))
+    check "the map as JPEG gives the same disc within 3/255" \
+        same_disc_within_jpeg "$folder/$earth" "$work/from-jpeg.ppm"
 
     check "--size and --centre are taken" "$converter" --size 64 --centre -75.5,40 \
         --output "$work/small.ppm" "$maps/world.ppm"

@@ -790,9 +790,11 @@ saver_tells_a_broken_image_once() {
 # A saver with no images draws black where they would be, as a saved screen is, all night: what
 # it draws with three black images, the halo's own light alone.
 probed_after_3_s() {  # FOLDER IMAGES_FOLDER
+    local failed=0
     export GEOCENTRIC_PROBE="400 300 5 5 794 594" GEOCENTRIC_PROBE_FILE=$1/probe
-    start "$1" "--window-id $host --images '$2' >out 2>err" && frames_keep_coming_for 3 || return 1
+    start "$1" "--window-id $host --images '$2' >out 2>err" && frames_keep_coming_for 3 || failed=1
     unset GEOCENTRIC_PROBE GEOCENTRIC_PROBE_FILE
+    ((failed == 0)) || return 1
     kill -TERM "$pid"
     exits_cleanly
 }

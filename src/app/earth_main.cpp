@@ -181,11 +181,9 @@ int main(int argc, char** argv) {
     }
     if (options.map.empty()) return usageError("which map? Name a JPEG, PNG or PPM file");
     const EarthOutput output = earthOutputOf(options.output);
-    if (output.kind == EarthOutput::Kind::refused) {
-        std::fprintf(stderr, "geocentric-earth: %s: %s\n", options.output.c_str(),
-                     output.refusal.c_str());
-        return 1;
-    }
+    // Refused, it is refused before the long work; writing there only says why.
+    if (output.kind == EarthOutput::Kind::refused)
+        return writeEarthOutput(output, options.output, {}, {});
 
     ProgressLine progress(options.map);
     EarthMap map;

@@ -22,7 +22,7 @@ struct EarthOutput {
 EarthOutput earthOutputOf(const std::string& output);
 
 // Writes the header and the pixels there. Returns the program's status: 0, or 1 having said why
-// on standard error, naming `output` as given.
+// on standard error, naming `output` as given; for a refused target, 1 with the refusal alone.
 int writeEarthOutput(const EarthOutput& target, const std::string& output,
                      const std::string& header, const std::vector<unsigned char>& pixels);
 
